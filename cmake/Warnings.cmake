@@ -1,0 +1,13 @@
+# Warnings on and treated as errors for every target of the project.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror)
+
+# A plug-in exports its entry points and nothing else.
+function(refimport_plugin target mapfile)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    PREFIX "lib")
+  target_link_options(${target} PRIVATE
+    "-Wl,--version-script=${mapfile}" "-Wl,--no-undefined")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${mapfile})
+endfunction()
