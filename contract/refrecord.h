@@ -37,8 +37,10 @@ struct [[gnu::packed]] RefRecordOf {
   std::uint8_t RefKind;
   char* Slots[SlotCount];
 
-  char*& Slot(int k) { return Slots[k - 1]; }
-  const char* Slot(int k) const { return Slots[k - 1]; }
+  // Slots are read and written by value: a packed member cannot be bound
+  // to a reference.
+  char* Slot(int k) const { return Slots[k - 1]; }
+  void SetSlot(int k, char* text) { Slots[k - 1] = text; }
 };
 
 inline constexpr int CasSlotCount = 13;

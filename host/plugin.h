@@ -1,0 +1,49 @@
+// A filter plug-in as the host uses it: loaded through the platform loader,
+// its entry points bound by name.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entrypoints.h"
+
+struct FileSpec {
+  std::string description;
+  std::string pattern;
+};
+
+class FilterPlugin {
+ public:
+  // Answers null and sets error when the library cannot be loaded or lacks
+  // an entry point.
+  static std::unique_ptr<FilterPlugin> Load(const std::string& path, std::string& error);
+  ~FilterPlugin();
+  FilterPlugin(const FilterPlugin&) = delete;
+  FilterPlugin& operator=(const FilterPlugin&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string FormatName() const;
+  std::vector<FileSpec> FileSpecs() const;
+  // True when a pattern other than the catch-all matches the file's name,
+  // without regard to case.
+  bool ClaimsFile(const std::string& fileName) const;
+  // 13 for the Chemical Abstracts filter, 12 for any other.
+  int SlotCount() const;
+
+  LoadRefFunc loadRef = nullptr;
+  OptsFunc opts = nullptr;
+
+ private:
+  FilterPlugin() = default;
+  std::string path_;
+  platform::ModuleHandle module_ = nullptr;
+  WhoAmIFunc whoAmI_ = nullptr;
+  GetSpecsFunc getSpecs_ = nullptr;
+};
+
+// The plug-in file for a short name ("cas", "isi") or a path; empty when it
+// cannot be found. Plug-ins lie beside the program in the build tree and in
+// ../lib/refimport beside it once installed.
+std::string FindPlugin(const std::string& nameOrPath);
+// The short names of the bundled plug-ins.
+const std::vector<std::string>& BundledFilters();

@@ -1,0 +1,107 @@
+// Finding a record of a BIDS (ISI) download and collecting its tagged lines.
+#include <algorithm>
+#include <cstring>
+
+#include "isi.h"
+#include "memory.h"
+#include "platform/profile.h"
+#include "textread.h"
+
+namespace {
+
+struct TagSlot {
+  char tag[3];
+  int slot;
+};
+
+constexpr TagSlot TagSlots[] = {
+    {"AU", Authors}, {"PY", Year},   {"TI", Title},    {"JN", Journal},  {"VO", Volume},
+    {"NO", Issue},   {"PG", Pages},  {"KP", Keywords}, {"NA", Address},  {"DT", Editors},
+};
+
+constexpr int NoField = 0;
+
+int SlotOfTag(const char* line) {
+  for (const TagSlot& entry : TagSlots)
+    if (line[0] == entry.tag[0] && line[1] == entry.tag[1]) return entry.slot;
+  return NoField;
+}
+
+// Read a line: the line into LineBuffer, then past its end.
+void ReadIsiLine(TextRecord& input) {
+  ReadLine(input, LineBuffer);
+  SkipLine(input);
+}
+
+// The end of the input. A pending read failure counts as the end too: the
+// reading operations would only deliver empty lines from then on.
+bool InputEnded(TextRecord& input) { return PendingIoError != 0 || AtEnd(input, false); }
+
+}  // namespace
+
+std::uint16_t ReadIsiOptions(const char* iniPath) {
+  return static_cast<std::uint16_t>(
+      platform::GetPrivateProfileInt("BIDS", "Opts", DefaultIsiOptions, iniPath));
+}
+
+void AppendFieldLine(char* workBuffer, const char* lineBuffer, int slot) {
+  const std::size_t lineLength = std::strlen(lineBuffer);
+  const char* text = lineLength > 4 ? lineBuffer + 4 : "";
+  std::size_t length = 0;
+  const auto append = [&](const char* from, std::size_t n) {
+    n = std::min(n, NulLineCapacity - length);  // cut at the buffer's capacity
+    std::memcpy(workBuffer + length, from, n);
+    length += n;
+  };
+  if (const char* old = RefRecord.Slot(slot); old != nullptr) {
+    append(old, std::strlen(old));
+    append(&JoinMark, 1);
+    ReleaseSlotText(slot);
+  }
+  append(text, std::strlen(text));
+  workBuffer[length] = '\0';
+  if (length > 0) RefRecord.SetSlot(slot, NewSlotText(workBuffer, length));
+}
+
+IsiRecord* LoadRef(TextRecord& input, const char* iniPath) {
+  if (IsiOptions == OptionsNotRead) IsiOptions = ReadIsiOptions(iniPath);
+
+  RefRecord.LoadStatus = LoadMore;
+  RefRecord.RefKind = KindArticle;
+  ReleaseRecordTexts();
+  int currentField = NoField;
+  bool recordEnded = false;
+
+  // A record starts at a line that begins with "Record".
+  for (;;) {
+    ReadIsiLine(input);
+    if (InputEnded(input) || std::strncmp(LineBuffer, "Record", 6) == 0) break;
+  }
+  if (InputEnded(input)) {
+    RefRecord.LoadStatus = LoadNone;
+    return &RefRecord;
+  }
+
+  ReadIsiLine(input);  // the line after "Record" carries nothing we keep
+  ReadIsiLine(input);
+  while (!recordEnded && !InputEnded(input)) {
+    const char* line = LineBuffer;
+    if (line[0] == ' ' && line[1] == '\0') {
+      recordEnded = true;
+    } else if (line[0] == ' ' && line[1] == ' ') {
+      // a continuation line: the field goes on
+    } else if (line[0] != '\0' && SlotOfTag(line) != NoField) {
+      currentField = SlotOfTag(line);
+    } else {
+      currentField = NoField;
+      recordEnded = line[0] == '\0';
+    }
+    if (recordEnded) break;
+    if (currentField != NoField) AppendFieldLine(WorkBuffer, LineBuffer, currentField);
+    ReadIsiLine(input);
+  }
+  if (InputEnded(input)) RefRecord.LoadStatus = LoadLast;
+
+  PostProcessRecord();
+  return &RefRecord;
+}
