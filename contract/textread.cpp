@@ -60,10 +60,6 @@ void ReadLine(TextRecord& stream, char* dest) {
   dest[ReadChars(stream, dest, NulLineCapacity)] = '\0';
 }
 
-void ReadLine(TextRecord& stream, char (&dest)[NulLineCapacity + 1]) {
-  ReadLine(stream, static_cast<char*>(dest));
-}
-
 void SkipLine(TextRecord& stream) {
   if (!CanRead(stream)) return;
   while (NextByteReady(stream)) {

@@ -30,7 +30,6 @@ std::size_t ReadChars(TextRecord& stream, char* dest, std::size_t limit);
 // 8191 characters in an 8192-byte buffer.
 inline constexpr std::size_t NulLineCapacity = 8191;
 void ReadLine(TextRecord& stream, ShortText& dest);
-void ReadLine(TextRecord& stream, char (&dest)[NulLineCapacity + 1]);
 void ReadLine(TextRecord& stream, char* dest);  // dest holds NulLineCapacity + 1 bytes
 
 // Consumes the rest of the line and its terminator (CR, or CR LF).

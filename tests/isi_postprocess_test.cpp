@@ -1,0 +1,90 @@
+// Normalising the fields of a BIDS (ISI) record.
+#include <gtest/gtest.h>
+
+#include "support/isi_harness.h"
+
+namespace {
+
+using Opt = std::optional<std::string>;
+
+class IsiPostProcessTest : public IsiTest {
+ protected:
+  static IsiResult Record(std::initializer_list<std::string> fields, std::uint16_t options) {
+    std::string input = "Record 1\r\n-\r\n";
+    for (const std::string& field : fields) input += field + "\r\n";
+    return ImportOne(input + "\r\n", options);
+  }
+};
+
+TEST_F(IsiPostProcessTest, TheWorkedRecordWithAllOptionsAndWithNone) {
+  const auto fields = {std::string("AU  SMITH, JA;JONES, B"), std::string("DT  ARTICLE"),
+                       std::string("KP  ALPHA, BETA")};
+  const IsiResult all = Record(fields, 7);
+  EXPECT_EQ(all[Authors], Opt("Smith, JA\r\nJones, B"));
+  EXPECT_EQ(all[Editors], Opt("Article"));
+  EXPECT_EQ(all[Keywords], Opt("unread\r\nArticle\r\nAlpha\r\nBeta"));
+
+  const IsiResult none = Record(fields, 0);
+  EXPECT_EQ(none[Authors], Opt("SMITH, JA\r\nJONES, B"));
+  EXPECT_EQ(none[Editors], Opt("ARTICLE"));
+  EXPECT_EQ(none[Keywords], Opt("ALPHA\r\nBETA"));
+}
+
+TEST_F(IsiPostProcessTest, Fields) {
+  struct Case {
+    const char* name;
+    std::string field;
+    std::uint16_t options;
+    int slot;
+    Opt expected;
+  };
+  const std::vector<Case> cases = {
+      {"lower case with a capital first letter", "TI  EFFECTS OF X ON Y", OptLowerCase, Title,
+       "Effects of x on y"},
+      {"year unchanged", "PY  1993", OptLowerCase, Year, "1993"},
+      {"pages unchanged", "PG  123-145", OptLowerCase, Pages, "123-145"},
+      {"accented capital inside stays", "TI  CAF\xC9 AU LAIT", OptLowerCase, Title, "Caf\xC9 au lait"},
+      {"accented small letter first becomes capital", "TI  \xE9t\xE9", OptLowerCase, Title, "\xC9t\xE9"},
+      {"y with diaeresis has no capital here", "TI  \xFFx", OptLowerCase, Title, "\xFFx"},
+      {"micro sign stays", "TI  \xB5m", OptLowerCase, Title, "\xB5m"},
+      {"keywords split, later ones capitalised", "KP  alpha, beta", 0, Keywords, "alpha\r\nBeta"},
+      {"comma without space does not split", "KP  a,b, c", 0, Keywords, "a,b\r\nC"},
+      {"keywords ending in comma space", "KP  alpha, ", 0, Keywords, "alpha\r\n"},
+      {"space after semicolon is kept", "AU  Smith, J; Jones, B", 0, Authors, "Smith, J\r\n Jones, B"},
+      {"same under lower case", "AU  Smith, J; Jones, B", OptLowerCase, Authors,
+       "Smith, J\r\n jones, B"},
+      {"no commas: only the line break", "AU  SMITH J;JONES B", 0, Authors, "SMITH J\r\nJONES B"},
+      {"author text ending with a comma", "AU  smith,", 0, Authors, "Smith,"},
+      {"comma before semicolon capitalises the next surname", "AU  smith,;jones x", 0, Authors,
+       "Smith,\r\nJONES x"},
+      {"authors ending with a semicolon", "AU  a, b;", 0, Authors, "A, B\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Record({c.field}, c.options)[c.slot], c.expected) << c.name;
+}
+
+TEST_F(IsiPostProcessTest, ExtraKeywords) {
+  EXPECT_EQ(Record({"DT  Review"}, OptUnread | OptDocTypeAsKeyword)[Keywords], Opt("unread\r\nReview"));
+  EXPECT_EQ(Record({"TI  T"}, OptUnread | OptDocTypeAsKeyword)[Keywords], Opt("unread"));
+  EXPECT_EQ(Record({"TI  T"}, OptDocTypeAsKeyword)[Keywords], std::nullopt);
+  EXPECT_EQ(Record({"DT  Review", "KP  a"}, OptDocTypeAsKeyword)[Keywords], Opt("Review\r\na"));
+  // A record with no field at all still gets them.
+  const IsiResult empty = ImportOne(CrLf({"Record 1", "-", ""}), OptUnread);
+  EXPECT_EQ(empty[Keywords], Opt("unread"));
+  EXPECT_EQ(empty[Title], std::nullopt);
+}
+
+TEST_F(IsiPostProcessTest, RebuiltTextsStopAtTheCapacity) {
+  std::string authors = "AU  ";
+  while (authors.size() < 8000) authors += "a;";
+  const IsiResult r = Record({authors}, 0);
+  ASSERT_TRUE(r[Authors]);
+  EXPECT_EQ(r[Authors]->size(), NulLineCapacity);
+
+  const IsiResult k = Record({"DT  " + std::string(8100, 'd'), "KP  " + std::string(8100, 'k')},
+                             OptUnread | OptDocTypeAsKeyword);
+  ASSERT_TRUE(k[Keywords]);
+  EXPECT_EQ(k[Keywords]->size(), NulLineCapacity);
+  EXPECT_EQ(k[Keywords]->substr(0, 8), "unread\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The line rules every filter reads its input by.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/memory_stream.h"
+#include "textread.h"
+
+namespace {
+
+class TextReadTest : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  void SetUp() override { PendingIoError = 0; }
+  void TearDown() override { PendingIoError = 0; }
+};
+
+// Every line of the input, read with "read a line" into a NUL-terminated
+// buffer, until the end test answers true.
+std::vector<std::string> NulLines(const std::string& data, std::size_t block) {
+  MemoryStream stream(data, block);
+  std::vector<std::string> lines;
+  static char line[NulLineCapacity + 1];
+  while (!AtEnd(stream.Record(), false) && lines.size() < 100) {
+    ReadLine(stream.Record(), line);
+    SkipLine(stream.Record());
+    lines.emplace_back(line, std::strlen(line));
+  }
+  return lines;
+}
+
+std::vector<std::string> ShortLines(const std::string& data, std::size_t block) {
+  MemoryStream stream(data, block);
+  std::vector<std::string> lines;
+  ShortText line;
+  while (!AtEnd(stream.Record(), true) && lines.size() < 100) {
+    ReadLine(stream.Record(), line);
+    SkipLine(stream.Record());
+    lines.emplace_back(line.Chars, line.Length);
+  }
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST_P(TextReadTest, LineEnds) {
+  const std::size_t block = GetParam();
+  struct Case {
+    const char* name;
+    std::string input;
+    Lines lines;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"bare CR", "one\rtwo\r", {"one", "two"}},
+      {"bare LF is no line end", "one\ntwo\n", {"one\ntwo\n"}},
+      {"LF CR", "one\n\rtwo", {"one\n", "two"}},
+      {"CR CR LF gives an empty line", "one\r\r\ntwo", {"one", "", "two"}},
+      {"last line without terminator", "one\r\ntwo", {"one", "two"}},
+      {"Ctrl-Z ends the data", std::string("one\r\ntw\x1A" "after\r\n"), {"one", "tw"}},
+      {"Ctrl-Z right after CR", std::string("one\r\x1A" "x"), {"one"}},
+      {"empty input", "", {}},
+      {"NUL is an ordinary byte", std::string("a\0b\r\n", 5), {"a"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NulLines(c.input, block), c.lines) << c.name;
+  EXPECT_EQ(ShortLines(std::string("a\0b\r\n", 5), block), Lines{std::string("a\0b", 3)});
+}
+
+TEST_P(TextReadTest, LongLinesAreCutAtTheLimit) {
+  const std::size_t block = GetParam();
+  const std::string exact(NulLineCapacity, 'x');
+  EXPECT_EQ(NulLines(exact + "\r\nnext", block), (Lines{exact, "next"}));
+  EXPECT_EQ(NulLines(exact + "y\r\nnext", block), (Lines{exact, "next"}));
+  EXPECT_EQ(NulLines(std::string(20000, 'z') + "\n", block), Lines{std::string(NulLineCapacity, 'z')});
+
+  const std::string short255(255, 's');
+  EXPECT_EQ(ShortLines(short255 + "\r\nnext", block), (Lines{short255, "next"}));
+  EXPECT_EQ(ShortLines(short255 + "t\rnext", block), (Lines{short255, "next"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, TextReadTest, ::testing::ValuesIn(MemoryStream::BlockSizes));
+
+TEST(TextRead, AnImmediateLineEndWritesOnlyTheLengthByte) {
+  PendingIoError = 0;
+  MemoryStream stream("\r\nx");
+  ShortText line;
+  line.Length = 3;
+  line.Chars[0] = 'k';
+  ReadLine(stream.Record(), line);
+  EXPECT_EQ(line.Length, 0);
+  EXPECT_EQ(line.Chars[0], 'k');
+}
+
+TEST(TextRead, AtEndAfterTheLastLineEvenWithItsTerminator) {
+  PendingIoError = 0;
+  MemoryStream stream("last\r\n", 1);
+  EXPECT_FALSE(AtEnd(stream.Record(), false));
+  ShortText line;
+  ReadLine(stream.Record(), line);
+  SkipLine(stream.Record());
+  EXPECT_TRUE(AtEnd(stream.Record(), false));
+  ReadLine(stream.Record(), line);  // reading at the end yields the empty text
+  EXPECT_EQ(line.Length, 0);
+}
+
+TEST(TextRead, AStreamNotOpenForInputMakes104Pending) {
+  PendingIoError = 0;
+  MemoryStream stream("text\r\n");
+  stream.Record().Mode = ModeClosed;
+  EXPECT_TRUE(AtEnd(stream.Record(), true));
+  EXPECT_EQ(PendingIoError, 104);
+  EXPECT_FALSE(AtEnd(stream.Record(), false));
+  ShortText line;
+  ReadLine(stream.Record(), line);
+  EXPECT_EQ(line.Length, 0);
+  EXPECT_EQ(stream.Refills(), 0);
+  PendingIoError = 0;
+}
+
+TEST(TextRead, AFailedRefillIsPendingAndStopsFurtherReading) {
+  PendingIoError = 0;
+  MemoryStream stream("one\r\ntwo\r\nthree\r\n", 4);
+  stream.FailAtRefill(2, 100);
+  char line[NulLineCapacity + 1];
+  ReadLine(stream.Record(), line);
+  EXPECT_STREQ(line, "one");
+  EXPECT_EQ(PendingIoError, 0);
+  SkipLine(stream.Record());  // needs the second block
+  EXPECT_EQ(PendingIoError, 100);
+  ReadLine(stream.Record(), line);
+  EXPECT_STREQ(line, "");
+  EXPECT_FALSE(AtEnd(stream.Record(), false));
+  EXPECT_TRUE(AtEnd(stream.Record(), true));
+  const int refills = stream.Refills();
+  SkipLine(stream.Record());
+  EXPECT_EQ(stream.Refills(), refills);
+  PendingIoError = 0;
+}
+
+TEST(TextRead, TheFlushRoutineRunsAfterEachSkippedLine) {
+  PendingIoError = 0;
+  static int flushes;
+  flushes = 0;
+  MemoryStream stream("a\r\nb\r\n");
+  stream.Record().FlushRoutine = [](TextRecord*) -> std::uint16_t { return ++flushes == 2 ? 7 : 0; };
+  SkipLine(stream.Record());
+  EXPECT_EQ(flushes, 1);
+  SkipLine(stream.Record());
+  EXPECT_EQ(PendingIoError, 7);
+  SkipLine(stream.Record());  // nothing starts while an error is pending
+  EXPECT_EQ(flushes, 2);
+  PendingIoError = 0;
+}
+
+TEST(TextRead, ThePositionIsLeftAtTheFirstByteNotConsumed) {
+  PendingIoError = 0;
+  MemoryStream stream("abc\r\ndef");
+  char line[NulLineCapacity + 1];
+  ReadLine(stream.Record(), line);
+  EXPECT_EQ(stream.Record().ReadPos, 3);
+  SkipLine(stream.Record());
+  EXPECT_EQ(stream.Record().ReadPos, 5);
+}
+
+}  // namespace
