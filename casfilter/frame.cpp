@@ -1,0 +1,56 @@
+#include "frame.h"
+
+#include "casemap.h"
+#include "casoptions.h"
+#include "casstate.h"
+#include "exitproc.h"
+#include "integrity.h"
+#include "memory.h"
+#include "overseer.h"
+#include "select.h"
+
+namespace {
+
+ExitProcedure PreviousExitProc = nullptr;
+HeapErrorFunc PreviousHeapError = nullptr;
+
+}  // namespace
+
+int LibraryStartup(platform::ModuleHandle self) {
+  // The runtime's own state: nothing installed, nothing pending.
+  ExitProc = nullptr;
+  ExitCode = 0;
+  HeapError = nullptr;
+  PendingIoError = 0;
+  OverseerStartup();
+  CheckIntegrity(self);
+  CasemapStartup();
+  CasStartup();
+  return 1;
+}
+
+void CasStartup() {
+  ResetCasState();
+  PreviousExitProc = ExitProc;
+  ExitProc = CasExitProc;
+  PreviousHeapError = HeapError;
+  HeapError = CasHeapError;
+  OutOfMemory = false;
+  CasOptions = 0;
+  OptionsPending = true;
+  OptionsChanged = false;
+  StopRequested = false;
+  SelectDialog = nullptr;
+}
+
+void CasExitProc() {
+  ReleaseBuffers();
+  HeapError = PreviousHeapError;
+  ExitProc = PreviousExitProc;
+}
+
+int CasHeapError(std::size_t) {
+  RefRecord.LoadStatus = LoadNone;
+  OutOfMemory = true;
+  return HeapErrorNull;
+}

@@ -1,0 +1,37 @@
+// The exported entry points of the Chemical Abstracts plug-in.
+#include "casoptions.h"
+#include "entrypoints.h"
+#include "exitproc.h"
+#include "frame.h"
+#include "loadref.h"
+
+namespace {
+
+const char FormatName[] = "Chemical Abstracts format";
+// Pairs of description and pattern, ended by an empty description.
+const char FileSpecs[] =
+    "CAS text file (*.CA) \0*.CA\0"
+    "STN Express   (*.TRN)\0*.TRN\0"
+    "All files     (*.*)  \0*.*\0";
+
+}  // namespace
+
+FILTER_EXPORT int LIBENTRY(platform::ModuleHandle self) noexcept { return LibraryStartup(self); }
+
+FILTER_EXPORT const char* WHOAMI() noexcept { return FormatName; }
+
+FILTER_EXPORT const char* GETSPECS() noexcept { return FileSpecs; }
+
+FILTER_EXPORT void* LOADREF(platform::WindowHandle window, TextRecord* input, const char* iniPath) noexcept {
+  return LoadRef(window, input, iniPath);
+}
+
+FILTER_EXPORT void OPTS(platform::WindowHandle window, const char* iniPath) noexcept {
+  RunOptions(window, iniPath);
+}
+
+FILTER_EXPORT std::uint16_t WEP(std::uint16_t exitType) noexcept {
+  ExitCode = exitType;
+  RunExitProcs();
+  return 1;
+}

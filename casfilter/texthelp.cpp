@@ -1,0 +1,105 @@
+#include "texthelp.h"
+
+#include <cstring>
+
+namespace {
+
+// Sets before to text[0, k) and after to text[k + 1, end); the copy first, so
+// that the outputs may be the input.
+void SplitAt(const ShortText& text, std::size_t k, ShortText& before, ShortText& after) {
+  const ShortText source = text;
+  AssignText(before, source.Chars, k);
+  AssignText(after, source.Chars + k + 1, source.Length - k - 1);
+}
+
+// Before is the whole text, after is empty (or the whole text as well).
+void NoSplit(const ShortText& text, ShortText& before, ShortText& after, bool afterWhole) {
+  const ShortText source = text;
+  before = source;
+  if (afterWhole)
+    after = source;
+  else
+    after.Length = 0;
+}
+
+}  // namespace
+
+void TrimSet(const CharSet& set, ShortText& text) {
+  std::size_t first = 0;
+  std::size_t end = text.Length;
+  while (first < end && InSet(set, static_cast<unsigned char>(text.Chars[first]))) ++first;
+  while (end > first && InSet(set, static_cast<unsigned char>(text.Chars[end - 1]))) --end;
+  std::memmove(text.Chars, text.Chars + first, end - first);
+  text.Length = static_cast<std::uint8_t>(end - first);
+}
+
+void SplitAtFirstOf(const ShortText& delimiters, const ShortText& text, ShortText& before,
+                    ShortText& after) {
+  std::size_t split = text.Length;
+  for (std::size_t d = 0; d < delimiters.Length; ++d) {
+    const void* found = std::memchr(text.Chars, delimiters.Chars[d], text.Length);
+    if (found != nullptr) {
+      const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - text.Chars);
+      if (k < split) split = k;
+    }
+  }
+  if (split < text.Length)
+    SplitAt(text, split, before, after);
+  else
+    NoSplit(text, before, after, true);
+}
+
+void SplitAtLast(char c, const ShortText& text, ShortText& before, ShortText& after) {
+  for (std::size_t k = text.Length; k > 0; --k) {
+    if (text.Chars[k - 1] == c) {
+      SplitAt(text, k - 1, before, after);
+      return;
+    }
+  }
+  NoSplit(text, before, after, false);
+}
+
+void SplitAtSetMember(const CharSet& set, const ShortText& text, ShortText& before,
+                      ShortText& after) {
+  for (std::size_t k = 0; k + 1 < text.Length; ++k) {
+    if (InSet(set, static_cast<unsigned char>(text.Chars[k]))) {
+      SplitAt(text, k, before, after);
+      return;
+    }
+  }
+  NoSplit(text, before, after, false);
+}
+
+void DropTagColumns(ShortText& text) {
+  if (text.Length <= 5) {
+    text.Length = 0;
+    return;
+  }
+  std::memmove(text.Chars, text.Chars + 5, text.Length - 5u);
+  text.Length = static_cast<std::uint8_t>(text.Length - 5);
+}
+
+ShortText MakeShortText(const char* text) {
+  ShortText result;
+  AssignText(result, text, std::strlen(text));
+  return result;
+}
+
+void AssignText(ShortText& text, const char* chars, std::size_t count) {
+  if (count > sizeof text.Chars) count = sizeof text.Chars;
+  std::memmove(text.Chars, chars, count);
+  text.Length = static_cast<std::uint8_t>(count);
+}
+
+bool Contains(const ShortText& text, const char* word) {
+  const std::size_t n = std::strlen(word);
+  if (n == 0) return true;
+  for (std::size_t i = 0; i + n <= text.Length; ++i)
+    if (text.Chars[i] == word[0] && std::memcmp(text.Chars + i, word, n) == 0) return true;
+  return false;
+}
+
+bool Equals(const ShortText& text, const char* word) {
+  const std::size_t n = std::strlen(word);
+  return n == text.Length && std::memcmp(text.Chars, word, n) == 0;
+}

@@ -1,0 +1,55 @@
+// Small routines over length-limited texts: trimming by a set of characters,
+// cutting a text in two at a delimiter, and removing the tag columns of an
+// input line. In the split routines an output may be the input itself.
+#pragma once
+#include <cstdint>
+
+#include "textread.h"
+
+// A set of 8-bit characters: character c is a member when bit c % 8 of byte
+// c / 8 is 1.
+struct CharSet {
+  std::uint8_t Bits[32];
+};
+
+constexpr bool InSet(const CharSet& set, unsigned char c) { return (set.Bits[c / 8] >> (c % 8)) & 1; }
+
+constexpr CharSet MakeSet(const char* members) {
+  CharSet set{};
+  for (const char* p = members; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    set.Bits[c / 8] = static_cast<std::uint8_t>(set.Bits[c / 8] | (1u << (c % 8)));
+  }
+  return set;
+}
+
+constexpr CharSet Complement(CharSet set) {
+  for (auto& byte : set.Bits) byte = static_cast<std::uint8_t>(~byte);
+  return set;
+}
+
+inline constexpr CharSet WhitespaceSet = MakeSet("\t\n\v\f\r ");
+inline constexpr CharSet KeywordSeparatorSet = MakeSet("\t\n\v\f\r ,;");
+inline constexpr CharSet NonNumberSet = Complement(MakeSet("-.0123456789Ee"));
+
+// Removes leading and then trailing members of the set.
+void TrimSet(const CharSet& set, ShortText& text);
+// Splits at the earliest occurrence of any delimiter character, dropping it;
+// with none, both parts are the whole text.
+void SplitAtFirstOf(const ShortText& delimiters, const ShortText& text, ShortText& before,
+                    ShortText& after);
+// Splits at the last occurrence of c; with none, before is the whole text
+// and after is empty.
+void SplitAtLast(char c, const ShortText& text, ShortText& before, ShortText& after);
+// Splits at the first member of the set that is not the last character; with
+// none, before is the whole text and after is empty.
+void SplitAtSetMember(const CharSet& set, const ShortText& text, ShortText& before,
+                      ShortText& after);
+// Deletes the first five characters; a shorter text becomes empty.
+void DropTagColumns(ShortText& text);
+
+// Length-limited texts from and to plain C texts, and a substring test.
+ShortText MakeShortText(const char* text);
+void AssignText(ShortText& text, const char* chars, std::size_t count);
+bool Contains(const ShortText& text, const char* word);
+bool Equals(const ShortText& text, const char* word);
