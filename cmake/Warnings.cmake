@@ -6,7 +6,9 @@ function(refimport_plugin target mapfile)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    PREFIX "lib")
+    PREFIX "lib"
+    # Installed in lib/refimport/, beside lib/ that holds the platform library.
+    INSTALL_RPATH "$ORIGIN/..")
   target_link_options(${target} PRIVATE
     "-Wl,--version-script=${mapfile}" "-Wl,--no-undefined")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${mapfile})
