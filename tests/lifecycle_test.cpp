@@ -36,6 +36,7 @@ TEST_P(LifecycleTest, LoadImportUnloadManyTimesLeavesNothingBehind) {
   const PluginCase& c = GetParam();
   const std::string path = FindPlugin(c.filter);
   if (path.empty()) GTEST_SKIP() << "the " << c.filter << " plug-in is not built";
+  ASSERT_TRUE(fs::exists(FixturePath(c.fixture))) << c.fixture;
   const std::string ini = TempSettings("");
   platform::ScriptedFrontEnd quiet({});  // boxes are answered without a person
   platform::FrontEnd* previous = platform::SetFrontEnd(&quiet);
@@ -59,8 +60,8 @@ TEST_P(LifecycleTest, LoadImportUnloadManyTimesLeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, LifecycleTest,
-                         ::testing::Values(PluginCase{"isi", "isi/zeolites.isi"},
-                                           PluginCase{"cas", "cas/lifecycle.CA"}),
+                         ::testing::Values(PluginCase{"isi", "lifecycle/records.isi"},
+                                           PluginCase{"cas", "lifecycle/records.CA"}),
                          [](const auto& info) { return std::string(info.param.filter); });
 
 }  // namespace
