@@ -1,8 +1,8 @@
 #include "platform/frontend.h"
 
-#include <cctype>
 #include <cstdio>
-#include <sstream>
+
+#include "platform/dialog_window.h"
 
 namespace platform {
 namespace {
@@ -25,19 +25,6 @@ std::string ReadableText(const std::string& text) {
   return out;
 }
 
-std::string PlainLabel(const char* label) {
-  std::string out;
-  for (const char* p = label; *p != '\0'; ++p)
-    if (*p != '&') out += *p;
-  return out;
-}
-
-char MnemonicOf(const char* label) {
-  for (const char* p = label; *p != '\0'; ++p)
-    if (*p == '&' && p[1] != '\0') return static_cast<char>(std::tolower(static_cast<unsigned char>(p[1])));
-  return '\0';
-}
-
 }  // namespace
 
 FrontEnd& CurrentFrontEnd() noexcept { return current != nullptr ? *current : batchFrontEnd; }
@@ -54,52 +41,20 @@ int BatchFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
   const int count = MessageButtons(box.style, buttons);
   std::string chosen;
   for (int i = 0; i < count; ++i)
-    if (buttons[i].id == answer) chosen = PlainLabel(buttons[i].label);
+    if (buttons[i].id == answer) chosen = DisplayText(buttons[i].label);
   std::fprintf(stderr, "[%s] %s\n  (answered %s)\n", box.caption.c_str(),
                ReadableText(box.text).c_str(), chosen.c_str());
   return answer;
 }
 
-ScriptedFrontEnd::ScriptedFrontEnd(std::vector<std::string> keys)
-    : keys_(keys.begin(), keys.end()) {}
-
-std::vector<std::string> ScriptedFrontEnd::ParseKeys(const std::string& text) {
-  std::vector<std::string> keys;
-  std::istringstream in(text);
-  for (std::string key; in >> key;) keys.push_back(key);
-  return keys;
-}
-
-std::string ScriptedFrontEnd::NextKey() {
-  std::string key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
-int ScriptedFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
-  shown_.push_back(box);
-  MessageButton buttons[3];
-  const int count = MessageButtons(box.style, buttons);
-  int focus = 0;
-  for (int i = 0; i < count; ++i)
-    if (buttons[i].id == DefaultMessageAnswer(box.style)) focus = i;
-  while (HasKeys()) {
-    const std::string key = NextKey();
-    if (key == "Enter" || key == "Space") return buttons[focus].id;
-    if (key == "Tab") focus = (focus + 1) % count;
-    if (key == "Shift+Tab") focus = (focus + count - 1) % count;
-    if (key == "Escape" || key == "Close") {
-      for (int i = 0; i < count; ++i)
-        if (buttons[i].id == IDCANCEL) return IDCANCEL;
-      if (count == 1) return buttons[0].id;
-    }
-    if (key.size() == 1) {
-      const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
-      for (int i = 0; i < count; ++i)
-        if (MnemonicOf(buttons[i].label) == letter) return buttons[i].id;
-    }
+void BatchFrontEnd::RunDialog(DialogWindow& dialog) {
+  if (const MessageBoxRequest* box = dialog.Box()) {
+    dialog.End(ShowMessageBox(*box));
+    return;
   }
-  return batch_.ShowMessageBox(box);
+  const char* caption = dialog.Template().caption;
+  std::fprintf(stderr, "[%s] (dialog answered Enter)\n", caption != nullptr ? caption : "");
+  AnswerUnattended(dialog);
 }
 
 }  // namespace platform

@@ -1,9 +1,22 @@
-// Front ends render boxes and dialogs and deliver the user's keys. The batch
-// front end answers everything with its default; the scripted one takes a list
-// of key names.
+// Front ends render boxes and dialogs and deliver the user's keys; the dialog
+// manager (dialog_window.h) does everything else. Three of them:
+//  - BatchFrontEnd, for runs without a terminal: prints each message box to
+//    standard error and answers its default button; dialogs receive Enter
+//    (then Escape if they stay open; if even that leaves one open it ends -1).
+//  - TerminalFrontEnd: ncurses on the controlling terminal (/dev/tty, so that
+//    standard output may be a pipe); each dialog is drawn at its own layout,
+//    one character cell for 4 by 8 dialog units. Keys: Tab, Shift+Tab, Space,
+//    Enter, Escape, a letter or Alt+letter for a mnemonic; Close is F4 or
+//    Ctrl+W. Arrows move like Tab and Shift+Tab.
+//  - ScriptedFrontEnd: takes its keys from a list of names (keys.h), shared by
+//    boxes and dialogs in the order they are shown; when the list runs out it
+//    answers as the batch one does. It keeps the screen as text, for tests.
+//
+// The host picks one with MakeFrontEnd and installs it with SetFrontEnd.
 #pragma once
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +24,15 @@
 
 namespace platform {
 
+class DialogWindow;
+
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
   // Answers the id of the button chosen, 0 when the box could not be shown.
   virtual int ShowMessageBox(const MessageBoxRequest& box) = 0;
+  // Delivers keys to the open dialog until it has ended (dialog.Ended()).
+  virtual void RunDialog(DialogWindow& dialog) = 0;
 };
 
 // The front end every box and dialog goes to; the batch one unless set.
@@ -23,15 +40,17 @@ FrontEnd& CurrentFrontEnd() noexcept;
 // Installs a front end (null: back to the batch one); answers the previous one.
 FrontEnd* SetFrontEnd(FrontEnd* frontEnd) noexcept;
 
-// Prints each box to standard error and answers it with its default button.
+// Scripted when keys are given (a text of key names separated by blanks);
+// else the terminal when the controlling terminal can be opened and standard
+// input or standard error is a terminal; else batch.
+std::unique_ptr<FrontEnd> MakeFrontEnd(const std::optional<std::string>& keys);
+
 class BatchFrontEnd : public FrontEnd {
  public:
   int ShowMessageBox(const MessageBoxRequest& box) override;
+  void RunDialog(DialogWindow& dialog) override;
 };
 
-// Answers from a list of key names ("Enter", "Escape", "Tab", "Shift+Tab",
-// "Space", "Close", or a letter for a mnemonic); once the list is used up it
-// answers as the batch front end does.
 class ScriptedFrontEnd : public FrontEnd {
  public:
   explicit ScriptedFrontEnd(std::vector<std::string> keys);
@@ -39,16 +58,41 @@ class ScriptedFrontEnd : public FrontEnd {
   static std::vector<std::string> ParseKeys(const std::string& text);
 
   int ShowMessageBox(const MessageBoxRequest& box) override;
+  void RunDialog(DialogWindow& dialog) override;
 
   bool HasKeys() const { return !keys_.empty(); }
   std::string NextKey();
-  // What was shown, one entry per box, for tests.
+  // Every box shown, in order.
   const std::vector<MessageBoxRequest>& Shown() const { return shown_; }
+  // The topmost window as drawn after the last key (plain characters, one
+  // line per row, as the terminal lays it out); "" before the first window.
+  const std::string& Screen() const { return screen_; }
+  // Each window as drawn when it opened, in order.
+  const std::vector<std::string>& Opened() const { return opened_; }
 
  private:
   std::deque<std::string> keys_;
   std::vector<MessageBoxRequest> shown_;
+  std::string screen_;
+  std::vector<std::string> opened_;
   BatchFrontEnd batch_;
+};
+
+class TerminalFrontEnd : public FrontEnd {
+ public:
+  TerminalFrontEnd();
+  ~TerminalFrontEnd() override;
+  // True when the controlling terminal can be opened.
+  static bool Available();
+
+  int ShowMessageBox(const MessageBoxRequest& box) override;
+  void RunDialog(DialogWindow& dialog) override;
+
+ private:
+  struct Screen;
+  std::unique_ptr<Screen> screen_;
+  std::vector<DialogWindow*> open_;  // bottom to top
+  BatchFrontEnd batch_;              // when the terminal cannot be used
 };
 
 }  // namespace platform

@@ -1,0 +1,169 @@
+// The terminal front end: ncurses on the controlling terminal.
+#include <curses.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "dialog_render.h"
+#include "messagebox_dialog.h"
+#include "platform/frontend.h"
+
+namespace platform {
+
+// The curses screen on /dev/tty, opened at the first window and kept; it is
+// suspended (endwin) whenever no window is open, so that the terminal is the
+// shell's again between dialogs.
+struct TerminalFrontEnd::Screen {
+  std::FILE* tty = nullptr;
+  SCREEN* screen = nullptr;
+  bool active = false;
+
+  bool Start() {
+    if (screen == nullptr) {
+      tty = std::fopen("/dev/tty", "r+");
+      if (tty == nullptr) return false;
+      screen = newterm(nullptr, tty, tty);
+      if (screen == nullptr) {
+        std::fclose(tty);
+        tty = nullptr;
+        return false;
+      }
+      set_term(screen);
+      cbreak();
+      noecho();
+      nonl();
+      keypad(stdscr, TRUE);
+      set_escdelay(50);
+      curs_set(0);
+    }
+    set_term(screen);
+    active = true;
+    return true;
+  }
+
+  void Stop() {
+    if (!active) return;
+    erase();
+    refresh();
+    endwin();
+    active = false;
+  }
+
+  ~Screen() {
+    Stop();
+    if (screen != nullptr) delscreen(screen);
+    if (tty != nullptr) std::fclose(tty);
+  }
+};
+
+namespace {
+
+chtype CellChar(const Cell& cell) {
+  chtype ch;
+  switch (cell.ch) {
+    case GlyphTopLeft: ch = ACS_ULCORNER; break;
+    case GlyphTopRight: ch = ACS_URCORNER; break;
+    case GlyphBottomLeft: ch = ACS_LLCORNER; break;
+    case GlyphBottomRight: ch = ACS_LRCORNER; break;
+    case GlyphHorizontal: ch = ACS_HLINE; break;
+    case GlyphVertical: ch = ACS_VLINE; break;
+    default: ch = cell.ch < 0x80 ? cell.ch : '?';  // the terminal's own character set is unknown
+  }
+  if (cell.attr & (AttrReverse | AttrWhite | AttrCaption)) ch |= A_REVERSE;
+  if (cell.attr & AttrUnderline) ch |= A_UNDERLINE;
+  if (cell.attr & AttrBold) ch |= A_BOLD;
+  return ch;
+}
+
+void Draw(const std::vector<DialogWindow*>& windows) {
+  erase();
+  for (const DialogWindow* window : windows) {
+    const Canvas canvas = RenderDialog(*window);
+    const int top = std::max(0, (LINES - canvas.Height()) / 2);
+    const int left = std::max(0, (COLS - canvas.Width()) / 2);
+    for (int row = 0; row < canvas.Height() && top + row < LINES; ++row)
+      for (int col = 0; col < canvas.Width() && left + col < COLS; ++col)
+        mvaddch(top + row, left + col, CellChar(canvas.At(row, col)));
+  }
+  refresh();
+}
+
+enum class Read { Key, Redraw, Failed };
+
+Read ReadKey(Key& key) {
+  const int ch = getch();
+  switch (ch) {
+    case ERR: return Read::Failed;
+    case '\t': case KEY_DOWN: case KEY_RIGHT: key = {KeyKind::Tab}; return Read::Key;
+    case KEY_BTAB: case KEY_UP: case KEY_LEFT: key = {KeyKind::ShiftTab}; return Read::Key;
+    case ' ': key = {KeyKind::Space}; return Read::Key;
+    case '\r': case '\n': case KEY_ENTER: key = {KeyKind::Enter}; return Read::Key;
+    case 'W' - '@': case KEY_F(4): key = {KeyKind::Close}; return Read::Key;
+    case 27: {
+      // Escape alone, or Alt+letter (sent as Escape and the letter).
+      nodelay(stdscr, TRUE);
+      const int next = getch();
+      nodelay(stdscr, FALSE);
+      if (next == ERR) key = {KeyKind::Escape};
+      else if (next == KEY_F(4)) key = {KeyKind::Close};
+      else if (next > ' ' && next < 0x7F) key = {KeyKind::Letter, static_cast<char>(next)};
+      else return Read::Redraw;
+      return Read::Key;
+    }
+    default:
+      if (ch > ' ' && ch < 0x7F) {
+        key = {KeyKind::Letter, static_cast<char>(ch)};
+        return Read::Key;
+      }
+      return Read::Redraw;  // KEY_RESIZE and keys without a meaning
+  }
+}
+
+}  // namespace
+
+TerminalFrontEnd::TerminalFrontEnd() : screen_(std::make_unique<Screen>()) {}
+TerminalFrontEnd::~TerminalFrontEnd() = default;
+
+bool TerminalFrontEnd::Available() {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+int TerminalFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
+  MessageBoxDialog dialog(box);
+  return dialog.Run(*this);
+}
+
+void TerminalFrontEnd::RunDialog(DialogWindow& dialog) {
+  if (!screen_->Start()) return batch_.RunDialog(dialog);
+  open_.push_back(&dialog);
+  struct Closing {
+    TerminalFrontEnd& self;
+    ~Closing() {
+      self.open_.pop_back();
+      if (self.open_.empty()) self.screen_->Stop();
+    }
+  } closing{*this};
+
+  int failures = 0;
+  while (!dialog.Ended()) {
+    Draw(open_);
+    Key key{KeyKind::Enter};
+    const Read read = ReadKey(key);
+    if (read == Read::Failed) {
+      // The terminal has gone away: answer as if nobody were there.
+      if (++failures >= 10) return AnswerUnattended(dialog);
+      continue;
+    }
+    failures = 0;
+    if (read == Read::Key) dialog.HandleKey(key);
+    // A box shown meanwhile may have moved to another screen.
+    screen_->Start();
+  }
+}
+
+}  // namespace platform
