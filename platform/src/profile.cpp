@@ -3,10 +3,10 @@
 #include <cctype>
 #include <fstream>
 #include <string>
-#include <string_view>
 
-namespace platform {
-namespace {
+#include "profile_lines.h"
+
+namespace platform::ini {
 
 std::string_view TrimBlanks(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -25,6 +25,29 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool SectionOf(std::string_view line, std::string_view& name) {
+  const std::string_view text = TrimBlanks(line);
+  if (text.empty() || text.front() != '[') return false;
+  const auto close = text.find(']');
+  name = TrimBlanks(text.substr(1, close == std::string_view::npos ? text.npos : close - 1));
+  return true;
+}
+
+bool KeyOf(std::string_view line, std::string_view& key, std::size_t& valueAt) {
+  const auto equals = line.find('=');
+  if (equals == std::string_view::npos) return false;
+  key = TrimBlanks(line.substr(0, equals));
+  valueAt = equals + 1;
+  return true;
+}
+
+}  // namespace platform::ini
+
+namespace platform {
+namespace {
+
+using namespace ini;
+
 // The value's text of key in section, or false when it is not there.
 bool FindProfileValue(const char* section, const char* key, const char* fileName,
                       std::string& value) {
@@ -35,19 +58,14 @@ bool FindProfileValue(const char* section, const char* key, const char* fileName
   bool inSection = false;
   std::string line;
   while (std::getline(in, line)) {
-    const std::string_view text = TrimBlanks(line);
-    if (!text.empty() && text.front() == '[') {
-      const auto close = text.find(']');
-      const std::string_view name =
-          TrimBlanks(text.substr(1, close == std::string_view::npos ? text.npos : close - 1));
+    std::string_view name;
+    if (SectionOf(line, name)) {
       inSection = SameName(name, wantedSection);
       continue;
     }
-    if (!inSection) continue;
-    const auto equals = text.find('=');
-    if (equals == std::string_view::npos) continue;
-    if (SameName(TrimBlanks(text.substr(0, equals)), wantedKey)) {
-      value = std::string(TrimBlanks(text.substr(equals + 1)));
+    std::size_t valueAt = 0;
+    if (inSection && KeyOf(line, name, valueAt) && SameName(name, wantedKey)) {
+      value = std::string(TrimBlanks(std::string_view(line).substr(valueAt)));
       return true;
     }
   }
@@ -60,7 +78,8 @@ unsigned GetPrivateProfileInt(const char* section, const char* key, int defaultV
                               const char* fileName) noexcept {
   try {
     std::string value;
-    if (!FindProfileValue(section, key, fileName, value))
+    if (section == nullptr || key == nullptr || fileName == nullptr ||
+        !FindProfileValue(section, key, fileName, value))
       return static_cast<unsigned>(defaultValue);
     unsigned number = 0;
     for (char c : value) {
