@@ -159,3 +159,32 @@ TEST_F(IsiReaderTest, AFailedReadEndsTheCallAsTheEndOfTheInput) {
 }
 
 }  // namespace
+
+namespace {
+
+class IsiHostileInputTest : public IsiTest {};
+
+TEST_F(IsiHostileInputTest, OddBytesNeitherCrashNorLeak) {
+  const std::string record = CrLf({"Record 1", "-", "TI  T", ""});
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<int> statuses;
+  };
+  const std::vector<Case> cases = {
+      {"a 100 MB single line", std::string(100u << 20, 'R'), {LoadNone}},
+      {"NUL bytes", std::string("Record\0 1\r\n-\r\nTI  a\0b\r\n\r\n", 25), {LoadLast}},
+      {"only CRs", std::string(10000, '\r'), {LoadNone}},
+      {"Ctrl-Z before a record", "\x1A" + record, {LoadNone}},
+      {"Ctrl-Z inside a record", "Record 1\r\n-\r\nTI  T\x1Arest\r\n\r\n", {LoadLast}},
+      {"a record of 10000 one-character lines", "Record\r\n-\r\n" + std::string(10000, 'x') + "\r\n", {LoadLast}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> statuses;
+    for (const IsiResult& r : ImportAll(c.input, 7, 1024)) statuses.push_back(r.status);
+    EXPECT_EQ(statuses, c.statuses) << c.name;
+  }
+  EXPECT_EQ(ImportOne(std::string("Record\r\n-\r\nTI  a\0b\r\n\r\n", 22))[Title], Opt("a"));
+}
+
+}  // namespace

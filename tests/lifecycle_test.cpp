@@ -62,6 +62,6 @@ TEST_P(LifecycleTest, LoadImportUnloadManyTimesLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(Plugins, LifecycleTest,
                          ::testing::Values(PluginCase{"isi", "lifecycle/records.isi"},
                                            PluginCase{"cas", "lifecycle/records.CA"}),
-                         [](const auto& info) { return std::string(info.param.filter); });
+                         [](const auto& param) { return std::string(param.param.filter); });
 
 }  // namespace
