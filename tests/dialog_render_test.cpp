@@ -1,0 +1,79 @@
+// The scripted front end's screen: the layout the terminal draws, as text.
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "dialog_templates.h"
+#include "platform/frontend.h"
+
+namespace {
+
+using namespace platform;
+
+class DialogRender : public ::testing::Test {
+ protected:
+  void TearDown() override { SetFrontEnd(nullptr); }
+};
+
+int FillsTheField(DialogWindow* dialog, unsigned message, std::uintptr_t wParam, std::intptr_t) {
+  if (message == WM_INITDIALOG) {
+    SetDlgItemText(dialog, 104, "a longer text than fits");
+    CheckDlgButton(dialog, 102, BST_CHECKED);
+  }
+  if (message == WM_COMMAND && (wParam == 1 || wParam == 2)) EndDialog(dialog, 0);
+  return 1;
+}
+
+TEST_F(DialogRender, DrawsTheTemplateAtItsLayout) {
+  ScriptedFrontEnd scripted({"a", "Escape"});
+  SetFrontEnd(&scripted);
+  DialogBox(&testdlg::Template, 0, &FillsTheField);
+  ASSERT_EQ(scripted.Opened().size(), 1u);
+  EXPECT_EQ(scripted.Opened()[0],
+            "+------------ Test ------------+\n"
+            "| Options:                     |\n"
+            "|+----------------+            |\n"
+            "|| [ ] Alpha      | [a longer] |\n"
+            "||                |            |\n"
+            "|| [X] Beta       |            |\n"
+            "|+----------------+            |\n"
+            "|   <[OK]>  < Cancel >< Next > |\n"
+            "|                              |\n"
+            "+------------------------------+\n");
+  // After "a" Alpha is checked; Escape then closed the dialog.
+  EXPECT_NE(scripted.Screen().find("|| [X] Alpha      |"), std::string::npos) << scripted.Screen();
+}
+
+constexpr std::uint32_t Child = WS_CHILD | WS_VISIBLE;
+constexpr DialogControl ListControls[] = {
+    {-1, ControlKind::StaticText, "Title of &it all", 4, 0, 72, 8, Child | SS_CENTER},
+    {102, ControlKind::StaticText, nullptr, 4, 8, 48, 40, Child | WS_BORDER},
+    {103, ControlKind::StaticText, "a text cut at blanks and hard", 56, 8, 24, 32, Child},
+    {2, ControlKind::PushButton, "&Stop", 4, 48, 40, 8, Child | WS_TABSTOP},
+};
+constexpr DialogTemplate List = {"LIST", "Lists", 0, 0, 80, 56, WS_POPUP | WS_CAPTION,
+                                 ListControls, std::size(ListControls)};
+
+int ShowsAList(DialogWindow* dialog, unsigned message, std::uintptr_t, std::intptr_t) {
+  if (message == WM_INITDIALOG) SetDlgItemText(dialog, 102, "Smith, J.\r\nJones, A.\r\nLee, B.\r\nMore");
+  if (message == WM_COMMAND) EndDialog(dialog, 2);
+  return 1;
+}
+
+TEST_F(DialogRender, FramesTallFieldsAndPutsListItemsOnTheirOwnLines) {
+  ScriptedFrontEnd scripted({"Enter"});
+  SetFrontEnd(&scripted);
+  EXPECT_EQ(DialogBox(&List, 0, &ShowsAList), 2);
+  EXPECT_EQ(scripted.Opened().at(0),
+            "+------ Lists -------+\n"
+            "|  Title of it all   |\n"
+            "| +----------+ a text|\n"
+            "| |Smith, J. | cut at|\n"
+            "| |Jones, A. | blanks|\n"
+            "| |Lee, B.   | and   |\n"
+            "| +----------+       |\n"
+            "|  < Stop >          |\n"
+            "+--------------------+\n");
+}
+
+}  // namespace
