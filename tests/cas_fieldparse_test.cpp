@@ -1,0 +1,215 @@
+// The CAS field-line parser: each handler with its separators, counts and limits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "casemap.h"
+#include "casoptions.h"
+#include "casstate.h"
+#include "exitproc.h"
+#include "fieldparse.h"
+#include "frame.h"
+#include "overseer.h"
+#include "texthelp.h"
+
+namespace {
+
+class CasParserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ExitProc = nullptr;  // a fresh start, as the loader gives it
+    OverseerStartup();
+    CasemapStartup();
+    CasStartup();
+    AllocateBuffers();
+    ClearRecord();
+  }
+  void TearDown() override { RunExitProcs(); }
+  // Unloads and starts again, between the cases of one test.
+  void Restart() {
+    TearDown();
+    SetUp();
+  }
+
+  // Puts the line into CurrentLine with its tag, as the scanner does, and parses it.
+  static void Feed(const std::string& line) {
+    AssignText(CurrentLine, line.data(), line.size());
+    if (!line.empty() && line[0] != ' ') {
+      FieldTag[0] = line[0];
+      FieldTag[1] = line.size() > 1 ? line[1] : '\0';
+    }
+    ParseFieldLine();
+  }
+};
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+// KW lines that bring the keyword count to exactly target (at least 252).
+std::vector<std::string> KeywordsUpTo(int target) {
+  std::vector<std::string> lines = {"KW   " + Repeat('k', 250)};
+  int count = 252;
+  while (target - count > 254 + 4) {
+    lines.push_back("KW   " + Repeat('k', 250));
+    count += 254;
+  }
+  lines.push_back("KW   " + Repeat('m', static_cast<std::size_t>(target - count - 4)));
+  return lines;
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct HandlerCase {
+  const char* name;
+  std::int16_t options;
+  std::vector<std::string> lines;
+  std::map<int, std::string> slots;  // slot texts that must match exactly
+  std::map<int, int> counts;         // SlotCount values that must match
+  bool truncated;
+};
+
+// AB lines (of at most 250 characters of text, each counting one more)
+// that bring the abstract's count to exactly target.
+std::vector<std::string> AbstractUpTo(int target) {
+  std::vector<std::string> lines;
+  int count = 0;
+  while (target - count > 251) {
+    lines.push_back((lines.empty() ? "AB   " : "     ") + Repeat('a', 250));
+    count += 251;
+  }
+  lines.push_back("     " + Repeat('z', static_cast<std::size_t>(target - count - 1)));
+  return lines;
+}
+
+std::vector<HandlerCase> HandlerCases() {
+  return {
+      {"TitleOfTwoLines", 0, {"TI   First  part  ", "     second part"},
+       {{Title, "First  part second part "}}, {{Title, 24}}, false},
+      {"AuthorsSplitAtSemicolons", 0, {"AU   Smith, J.; Jones, K."},
+       {{Authors, "Smith, J.\r\nJones, K."}}, {{Authors, 22}}, false},
+      {"AuthorContinuationFollowsWithoutSeparator", 0, {"AU   Smith, J.; Jones, K.", "     Brown, A."},
+       {{Authors, "Smith, J.\r\nJones, K.Brown, A."}}, {{Authors, 33}}, false},
+      {"AuthorLineEndingInSemicolon", 0, {"AU   Smith, J.;", "AU   Jones, K."},
+       {{Authors, "Smith, J.\r\nJones, K."}}, {{Authors, 24}}, false},
+      {"CorporateSourcesInFrontLocationAtTheEnd", 0, {"CS   Dept. A ", "CS   Dept. B", "LO   Town"},
+       {{Address, "Dept. B\r\nDept. A\r\nTown"}}, {{Address, 22}}, false},
+      {"LocationAlone", 0, {"LO   Town"}, {{Address, "Town"}}, {{Address, 4}}, false},
+      {"KeywordsOnePerWord", 0, {"KW   heavy metal; zeolite catalysis;"},
+       {{Keywords, "heavy\r\nmetal\r\nzeolite\r\ncatalysis"}}, {{Keywords, 34}}, false},
+      {"CommasAloneDoNotSplit", 0, {"KW   a,b,c"}, {{Keywords, "a,b,c"}}, {{Keywords, 7}}, false},
+      {"CommasSplitBesideABlank", 0, {"KW   a,b c"}, {{Keywords, "a\r\nb\r\nc"}}, {}, false},
+      {"SecondKeywordLine", 0, {"KW   alpha", "KW   beta"}, {{Keywords, "alpha\r\nbeta"}}, {{Keywords, 15}}, false},
+      {"YearCutAtTwenty", 0, {"PY   " + Repeat('9', 25)}, {{Year, Repeat('9', 20)}}, {}, true},
+      {"EveryYearLineReplaces", 0, {"PY   1994", "PY   1995 "}, {{Year, "1995"}}, {}, false},
+      {"DocTypeKeywordJournal", OptDocTypeKeyword, {"DT   J; (Journal)"}, {{Keywords, "Journal"}}, {{Keywords, 9}}, false},
+      {"DocTypeKeywordAfterOthers", OptDocTypeKeyword, {"KW   zeolite", "DT   J"},
+       {{Keywords, "zeolite\r\nJournal"}}, {{Keywords, 18}}, false},
+      {"BookCountsSix", OptDocTypeKeyword, {"KW   zeolite", "DT   B"},
+       {{Keywords, "zeolite\r\nBook"}}, {{Keywords, 15}}, false},
+      {"DocTypeWithoutOptionAddsNoKeyword", 0, {"DT   P"}, {{Keywords, ""}}, {{Keywords, 0}}, false},
+      {"LanguageIntoAnEmptyList", OptLanguageKeyword, {"LA   English"}, {{Keywords, "English"}}, {{Keywords, 9}}, false},
+      {"LanguageAfterKeywords", OptLanguageKeyword, {"KW   zeolite", "LA   English"},
+       {{Keywords, "zeolite\r\nEnglish"}}, {{Keywords, 18}}, false},
+      {"LanguageWithoutOption", 0, {"LA   English"}, {{Keywords, ""}}, {{Keywords, 0}}, false},
+      {"OnlyTheFirstAccessionLine", OptSourceKeyword, {"AN   1995:123 CAPLUS", "     more", "AN   1995:456"},
+       {{Keywords, "1995:123 CAPLUS"}}, {{Keywords, 17}}, false},
+      {"AccessionWithoutOption", 0, {"AN   1995:123"}, {{Keywords, ""}}, {}, false},
+      {"SourceLinesJoinedBySpaces", 0, {"SO   J. Chem. ", "     Soc., 12"}, {}, {}, false},
+      {"UnknownTagsDoNothing", 0, {"XX   text", "ti   lower case", "T", ""}, {{Title, ""}}, {{Title, 0}}, false},
+      {"AbstractReachingTheLimitExactly", 0, AbstractUpTo(10240), {}, {{Abstract, 10240}}, false},
+      {"AbstractBeyondTheLimit", 0, Join(AbstractUpTo(10240), {"AB   x"}), {}, {{Abstract, 10242}}, true},
+      {"KeywordReachingTheLimitExactly", 0, KeywordsUpTo(4096), {}, {{Keywords, 4096}}, false},
+      {"KeywordBeyondTheLimit", 0, Join(KeywordsUpTo(4096), {"KW   x"}), {}, {{Keywords, 4101}}, true},
+      {"DocTypeKeywordBelowTheLimit", OptDocTypeKeyword, Join(KeywordsUpTo(4086), {"DT   J"}), {}, {{Keywords, 4095}}, false},
+      {"DocTypeKeywordAtTheLimit", OptDocTypeKeyword, Join(KeywordsUpTo(4087), {"DT   J"}), {}, {{Keywords, 4087}}, false},
+      {"BookTestedWithFifteen", OptDocTypeKeyword, Join(KeywordsUpTo(4081), {"DT   B"}), {}, {{Keywords, 4081}}, false},
+      {"LanguageCountedTwice", OptLanguageKeyword, Join(KeywordsUpTo(4080), {"LA   English"}), {}, {{Keywords, 4089}}, false},
+  };
+}
+
+TEST_F(CasParserTest, HandlersFillTheirSlotsWithinTheirLimits) {
+  for (const HandlerCase& c : HandlerCases()) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    CasOptions = c.options;
+    for (const std::string& line : c.lines) Feed(line);
+    for (const auto& [slot, text] : c.slots) EXPECT_EQ(RefRecord.Slot(slot), text) << "slot " << slot;
+    for (const auto& [slot, count] : c.counts) EXPECT_EQ(SlotCount[slot - 1], count) << "slot " << slot;
+    EXPECT_EQ(Truncated, c.truncated);
+    for (int k = 1; k <= CasSlotCount; ++k)
+      EXPECT_LE(std::strlen(RefRecord.Slot(k)), k == Reserved10 || k == Reserved13 ? 0u : SlotLimit[k - 1]);
+  }
+}
+
+TEST_F(CasParserTest, TheLimitBoundariesAreExact) {
+  // The abstract fills its slot to the last character; the keyword items
+  // stop where the count says.
+  for (const std::string& line : AbstractUpTo(10240)) Feed(line);
+  EXPECT_EQ(std::strlen(RefRecord.Slot(Abstract)), 10240u);
+  Restart();
+  CasOptions = OptDocTypeKeyword;
+  for (const std::string& line : Join(KeywordsUpTo(4086), {"DT   J"})) Feed(line);
+  const std::string keywords = RefRecord.Slot(Keywords);
+  EXPECT_EQ(keywords.substr(keywords.size() - 9), "\r\nJournal");
+  Restart();
+  CasOptions = OptLanguageKeyword;
+  for (const std::string& line : Join(KeywordsUpTo(4085), {"LA   abcdefgh"})) Feed(line);
+  EXPECT_EQ(std::string(RefRecord.Slot(Keywords)).find("abcdefgh"), std::string::npos);
+  EXPECT_EQ(SlotCount[Keywords - 1], 4095);
+  EXPECT_FALSE(Truncated);
+}
+
+TEST_F(CasParserTest, SourceTextIsJoinedAndCutSilently) {
+  Feed("SO   J. Chem. ");
+  Feed("     Soc., 12");
+  EXPECT_EQ(std::string(SourceText.Chars, SourceText.Length), "J. Chem. Soc., 12 ");
+  for (int i = 0; i < 3; ++i) Feed("SO   " + Repeat('s', 100));
+  EXPECT_EQ(SourceText.Length, 255);
+  EXPECT_FALSE(Truncated);
+}
+
+TEST_F(CasParserTest, DocTypeSetsLetterAndKind) {
+  const std::pair<const char*, std::uint8_t> kinds[] = {
+      {"DT   J", KindArticle}, {"DT   B; Book", KindBook}, {"DT   C", KindOther},
+      {"DT   D", KindOther},   {"DT   P", KindOther},       {"DT   T", KindOther}};
+  for (const auto& [line, kind] : kinds) {
+    RefRecord.RefKind = 99;
+    Feed(line);
+    EXPECT_EQ(DocTypeLetter, line[5]);
+    EXPECT_EQ(RefRecord.RefKind, kind) << line;
+  }
+  RefRecord.RefKind = KindArticle;
+  Feed("DT    J");  // the sixth character is a blank: outside the table
+  EXPECT_EQ(DocTypeLetter, ' ');
+  EXPECT_EQ(RefRecord.RefKind, KindArticle);
+  Feed("DT");
+  EXPECT_EQ(DocTypeLetter, '\0');
+}
+
+TEST_F(CasParserTest, ClearRecordKeepsWhatOutlivesTheRecord) {
+  Feed("DT   B");
+  Feed("TI   Title");
+  Feed("SO   Source");
+  Truncated = true;
+  ClearRecord();
+  EXPECT_EQ(DocTypeLetter, 'B');
+  EXPECT_EQ(FieldTag[0], 'S');
+  EXPECT_STREQ(RefRecord.Slot(Title), "");
+  EXPECT_EQ(SlotCount[Title - 1], 0);
+  EXPECT_EQ(SourceText.Length, 0);
+  EXPECT_FALSE(Truncated);
+}
+
+TEST_F(CasParserTest, ANulInsideALineEndsWhatIsAppended) {
+  Feed(std::string("TI   ab\0cd", 10));
+  EXPECT_EQ(SlotCount[Title - 1], 6);
+  Feed("TI   ef");
+  EXPECT_EQ(std::string(RefRecord.Slot(Title)), "ab ef ");
+}
+
+}  // namespace

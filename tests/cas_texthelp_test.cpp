@@ -1,0 +1,126 @@
+// The CAS filter's text helpers and its upper-case table.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "casemap.h"
+#include "texthelp.h"
+
+namespace {
+
+ShortText T(const std::string& s) {
+  ShortText t;
+  AssignText(t, s.data(), s.size());
+  return t;
+}
+
+std::string S(const ShortText& t) { return std::string(t.Chars, t.Length); }
+
+TEST(CasCharSets, HoldTheirMembersOnly) {
+  for (int c = 0; c < 256; ++c) {
+    const bool white = c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32;
+    EXPECT_EQ(InSet(WhitespaceSet, static_cast<unsigned char>(c)), white) << c;
+    EXPECT_EQ(InSet(KeywordSeparatorSet, static_cast<unsigned char>(c)), white || c == ',' || c == ';') << c;
+    const bool number = c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e';
+    EXPECT_EQ(InSet(NonNumberSet, static_cast<unsigned char>(c)), !number) << c;
+  }
+}
+
+TEST(CasTrimSet, RemovesMembersAtBothEndsOnly) {
+  ShortText t = T("\t  two  words \r\n");
+  TrimSet(WhitespaceSet, t);
+  EXPECT_EQ(S(t), "two  words");
+  t = T(" \t \t ");
+  TrimSet(WhitespaceSet, t);
+  EXPECT_EQ(S(t), "");
+  t = T(";, key,word ;");
+  TrimSet(KeywordSeparatorSet, t);
+  EXPECT_EQ(S(t), "key,word");
+}
+
+TEST(CasSplitAtFirstOf, SplitsAtTheEarliestDelimiter) {
+  struct Case {
+    std::string delimiters, text, before, after;
+  };
+  const Case cases[] = {
+      {";", "Smith, J.; Jones", "Smith, J.", " Jones"},
+      {";", "no delimiter", "no delimiter", "no delimiter"},
+      {"()", "a)b(c", "a", "b(c"},
+      {"()", "a(b)c", "a", "b)c"},
+      {";", "name;", "name", ""},
+      {";", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    ShortText before, after;
+    SplitAtFirstOf(T(c.delimiters), T(c.text), before, after);
+    EXPECT_EQ(S(before), c.before) << c.text;
+    EXPECT_EQ(S(after), c.after) << c.text;
+  }
+}
+
+TEST(CasSplitAtLast, SplitsAtTheLastOccurrence) {
+  ShortText before, after;
+  SplitAtLast(',', T("a, b, c, d"), before, after);
+  EXPECT_EQ(S(before), "a, b, c");
+  EXPECT_EQ(S(after), " d");
+  SplitAtLast(',', T("no comma"), before, after);
+  EXPECT_EQ(S(before), "no comma");
+  EXPECT_EQ(S(after), "");
+  SplitAtLast(',', T(""), before, after);
+  EXPECT_EQ(S(before), "");
+  EXPECT_EQ(S(after), "");
+}
+
+TEST(CasSplitAtSetMember, IgnoresAMemberInTheLastPosition) {
+  ShortText before, after;
+  SplitAtSetMember(KeywordSeparatorSet, T("heavy,metal zeolite"), before, after);
+  EXPECT_EQ(S(before), "heavy");
+  EXPECT_EQ(S(after), "metal zeolite");
+  SplitAtSetMember(KeywordSeparatorSet, T("word;"), before, after);
+  EXPECT_EQ(S(before), "word;");
+  EXPECT_EQ(S(after), "");
+}
+
+TEST(CasSplits, AnOutputMayBeTheInput) {
+  ShortText line = T("first;second;third");
+  ShortText piece;
+  SplitAtFirstOf(T(";"), line, piece, line);
+  EXPECT_EQ(S(piece), "first");
+  EXPECT_EQ(S(line), "second;third");
+  SplitAtLast(';', line, line, piece);
+  EXPECT_EQ(S(line), "second");
+  EXPECT_EQ(S(piece), "third");
+  line = T("a b c");
+  SplitAtSetMember(WhitespaceSet, line, piece, line);
+  EXPECT_EQ(S(piece), "a");
+  EXPECT_EQ(S(line), "b c");
+}
+
+TEST(CasDropTagColumns, DeletesTheFirstFiveCharacters) {
+  ShortText t = T("TI   Title");
+  DropTagColumns(t);
+  EXPECT_EQ(S(t), "Title");
+  for (const char* shortLine : {"", "TI ", "TI   "}) {
+    t = T(shortLine);
+    DropTagColumns(t);
+    EXPECT_EQ(S(t), "") << shortLine;
+  }
+}
+
+TEST(CasUpcase, MapsThroughTheTable) {
+  const std::pair<unsigned, unsigned> mapped[] = {{0x61, 0x41}, {0x7A, 0x5A}, {0xE0, 0xC0}, {0xE9, 0xC9},
+                                                  {0xFD, 0xDD}, {0xF7, 0xF7}, {0xFE, 0xFE}, {0xFF, 0xFF},
+                                                  {0xDF, 0xDF}, {0x7B, 0x7B}, {0x41, 0x41}, {0x00, 0x00}};
+  for (const auto& [from, to] : mapped) {
+    EXPECT_EQ(static_cast<unsigned char>(UpcaseChar(static_cast<char>(from))), to) << std::hex << from;
+    EXPECT_EQ(CaseTable[from], to);
+  }
+  ShortText t = T(std::string("abc\0d\xe9", 6));
+  UpcaseText(t);
+  EXPECT_EQ(S(t), std::string("ABC\0D\xc9", 6));
+  char c[] = "ab\0cd";
+  UpcaseCText(c);
+  EXPECT_EQ(std::string(c, 5), std::string("AB\0cd", 5));
+}
+
+}  // namespace
