@@ -9,7 +9,11 @@ function(refimport_plugin target mapfile)
     PREFIX "lib"
     # Installed in lib/refimport/, beside lib/ that holds the platform library.
     INSTALL_RPATH "$ORIGIN/..")
-  target_link_options(${target} PRIVATE
-    "-Wl,--version-script=${mapfile}" "-Wl,--no-undefined")
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${mapfile}")
+  # clang leaves the sanitizer runtime to the executable, so a sanitized
+  # plug-in has undefined symbols until it is loaded.
+  if(NOT (REFIMPORT_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${target} PRIVATE "-Wl,--no-undefined")
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${mapfile})
 endfunction()
