@@ -1,6 +1,7 @@
 // An input file opened as the text stream the filters read: the file is read
 // in blocks into the record's buffer by the host's own transfer routine.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ class InputFile {
   std::uint64_t BytesRead() const { return bytesRead_; }
   // The file's size, or 0 when it has none (a pipe).
   std::uint64_t Size() const { return size_; }
+  // Bytes the filter has consumed: read from the file and taken from the
+  // buffer.
+  std::uint64_t Position() const { return bytesRead_ - (record_.DataEnd - std::min(record_.ReadPos, record_.DataEnd)); }
+  // True when a file of known size has been consumed to its end.
+  bool AtKnownEnd() const { return size_ > 0 && Position() >= size_; }
 
  private:
   static std::uint16_t Transfer(TextRecord* record);

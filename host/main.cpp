@@ -6,14 +6,17 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "input.h"
+#include "output.h"
 #include "platform/frontend.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
 #include "plugin.h"
+#include "progress.h"
 #include "settings.h"
 #include "writer.h"
 
@@ -25,6 +28,8 @@ constexpr int ExitOk = 0;
 constexpr int ExitInputFailed = 1;
 constexpr int ExitUsage = 2;
 
+constexpr const char* TruncatedCaption = "Reference has been truncated!";
+
 void Complain(const std::string& text) { std::fprintf(stderr, "refimport: %s\n", text.c_str()); }
 
 // Boxes shown during the current LOADREF call.
@@ -34,13 +39,15 @@ void RecordBox(const platform::MessageBoxRequest& box, void*) {
   if (boxesOfCall != nullptr) boxesOfCall->push_back({box.caption, box.text});
 }
 
-// Plug-ins stay loaded for the whole run.
+// Plug-ins loaded for their names and file patterns. Each input is imported
+// by a fresh load (Fresh), so that nothing a filter kept from one input, such
+// as a Stop pressed in its dialog, carries over to the next.
 class PluginSet {
  public:
   FilterPlugin* Get(const std::string& nameOrPath, std::string& error) {
     const std::string path = FindPlugin(nameOrPath);
     if (path.empty()) {
-      error = "cannot find the filter '" + nameOrPath + "' (give cas, isi or the path of a plug-in)";
+      error = "cannot find the filter '" + nameOrPath + "'; give cas, isi or the path of a plug-in";
       return nullptr;
     }
     if (auto found = loaded_.find(path); found != loaded_.end()) return found->second.get();
@@ -63,6 +70,13 @@ class PluginSet {
     return nullptr;
   }
 
+  // The plug-in unloaded and loaded again, with the state of a first load.
+  FilterPlugin* Fresh(FilterPlugin* plugin, std::string& error) {
+    const std::string path = plugin->Path();
+    loaded_.erase(path);
+    return Get(path, error);
+  }
+
  private:
   std::map<std::string, std::unique_ptr<FilterPlugin>> loaded_;
 };
@@ -71,56 +85,155 @@ struct ImportOptions {
   std::vector<std::string> files;
   std::string filter;
   std::string settings;
-  std::string format = "raw";
+  std::string format;
+  std::string output;
+  bool quiet = false;
 };
 
-// Imports one file; answers the number of references delivered, -1 when the
-// file could not be read.
-long ImportFile(FilterPlugin& plugin, const std::string& file, const std::string& iniPath,
-                ReferenceWriter& writer) {
+struct FileSummary {
+  std::string name;
+  long delivered = 0;
+  long skipped = 0;    // LoadNone for a record that was read
+  long truncated = 0;  // calls that showed the truncation alert
+};
+
+// What the process-end hook needs to finish the output when a filter stops
+// the process in the middle of a file.
+struct RunState {
+  ReferenceWriter* writer = nullptr;
+  Output* output = nullptr;
+  Progress* progress = nullptr;
+  const FileSummary* current = nullptr;
+  long total = 0;
+};
+RunState* activeRun = nullptr;
+
+void FinishAfterStop(int code) {
+  RunState& run = *activeRun;
+  run.progress->Clear();
+  run.writer->End();
+  std::string error;
+  const bool kept = run.total > 0 && run.output->Commit(error);
+  if (!kept) run.output->Discard();
+  const std::string name = run.current != nullptr ? run.current->name : std::string("the input");
+  std::string where = run.output->ToFile() ? run.output->Path() : std::string("the output");
+  Complain(name + ": the filter stopped the run (code " + std::to_string(code) + ") after " +
+           std::to_string(run.current != nullptr ? run.current->delivered : 0) + " references; " +
+           (kept || !run.output->ToFile() ? "what was delivered before is complete in " + where
+                                          : where + " is left as it was"));
+  if (!error.empty()) Complain(error);
+  std::fflush(nullptr);
+  _exit(ExitInputFailed);
+}
+
+// A LoadNone that still carries a record: the filter read one and did not
+// deliver it. An empty one ends the input (its end, or Stop in a dialog).
+bool CarriesRecord(const Reference& ref) {
+  return ref.status == 2 && !ref.slots.empty() && ref.Slot(1) && !ref.Slot(1)->empty();
+}
+
+// Imports one file; answers false when it could not be read.
+bool ImportFile(FilterPlugin& plugin, const std::string& file, const std::string& iniPath,
+                ReferenceWriter& writer, Progress& progress, FileSummary& summary) {
   InputFile input(file);
   if (!input.IsOpen()) {
-    Complain("cannot open " + file + ": " + input.Error());
-    return -1;
+    Complain("cannot open " + summary.name + ": " + input.Error() + "; check the name and the permissions");
+    return false;
   }
-  long delivered = 0;
+  progress.Start(summary.name, input.Size());
   for (;;) {
+    const std::uint64_t before = input.Position();
     std::vector<ShownBox> boxes;
     boxesOfCall = &boxes;
     const void* record = plugin.loadRef(HostWindow, &input.Record(), iniPath.c_str());
     boxesOfCall = nullptr;
     Reference ref = CopyRecord(record, plugin.SlotCount());
     ref.boxes = std::move(boxes);
+    for (const ShownBox& box : ref.boxes) summary.truncated += box.caption == TruncatedCaption;
     writer.Write(ref);
-    if (ref.status != 2) ++delivered;
-    if (ref.status != 0) break;
+    if (ref.status != 2) {
+      ++summary.delivered;
+      ++activeRun->total;
+    }
+    progress.Update(input.Position(), summary.delivered);
+    if (ref.status == 0) continue;
+    if (!CarriesRecord(ref)) break;
+    ++summary.skipped;
+    if (input.Position() == before || input.AtKnownEnd()) break;
   }
+  progress.Finish(input.Position(), summary.delivered);
   if (!input.Error().empty()) {
-    Complain("reading " + file + " failed: " + input.Error());
-    return -1;
+    Complain("reading " + summary.name + " failed: " + input.Error());
+    return false;
   }
-  return delivered;
+  return true;
+}
+
+std::string FormatForOutput(const ImportOptions& options) {
+  if (!options.format.empty()) return options.format;
+  const std::string& out = options.output;
+  for (const auto& [ending, format] : std::vector<std::pair<std::string, std::string>>{
+           {".ris", "ris"}, {".bib", "bibtex"}, {".json", "csl-json"}, {".txt", "text"}}) {
+    if (out.size() > ending.size() && out.compare(out.size() - ending.size(), ending.size(), ending) == 0)
+      return format;
+  }
+  return "text";
 }
 
 int RunImport(const ImportOptions& options, PluginSet& plugins, const std::string& iniPath) {
-  auto writer = MakeRawWriter(stdout);
+  Output output;
+  std::string error;
+  if (!output.Open(options.output, error)) {
+    Complain(error);
+    return ExitInputFailed;
+  }
+  auto writer = MakeWriter(FormatForOutput(options), output.Stream());
+  Progress progress(!options.quiet && isatty(STDERR_FILENO));
+  RunState run{writer.get(), &output, &progress, nullptr, 0};
+  activeRun = &run;
+  platform::SetProcessEndHook(&FinishAfterStop);
+
   writer->Begin();
   int status = ExitOk;
   for (const std::string& file : options.files) {
-    std::string error;
+    FileSummary summary;
+    summary.name = file == "-" ? "standard input" : file;
+    run.current = &summary;
     FilterPlugin* plugin =
         options.filter.empty() ? plugins.ForFile(file, error) : plugins.Get(options.filter, error);
+    if (plugin != nullptr) plugin = plugins.Fresh(plugin, error);
     if (plugin == nullptr) {
       Complain(error);
       status = ExitInputFailed;
       continue;
     }
-    const long delivered = ImportFile(*plugin, file, iniPath, *writer);
-    if (delivered <= 0) status = ExitInputFailed;
-    if (delivered == 0) Complain(file + " holds no reference that the filter could read");
+    if (!ImportFile(*plugin, file, iniPath, *writer, progress, summary)) {
+      status = ExitInputFailed;
+      continue;
+    }
+    if (!options.quiet) {
+      std::fprintf(stderr, "refimport: %s: %ld references, %ld skipped, %ld truncated\n", summary.name.c_str(),
+                   summary.delivered, summary.skipped, summary.truncated);
+    }
+    if (summary.delivered == 0) {
+      Complain(summary.name + " holds no reference that the " + plugin->FormatName() +
+               " filter could read; check the file, or choose another filter with --filter");
+      status = ExitInputFailed;
+    }
   }
   writer->End();
-  std::fflush(stdout);
+  platform::SetProcessEndHook(nullptr);
+  activeRun = nullptr;
+
+  if (output.ToFile() && run.total == 0) {
+    output.Discard();
+    Complain("no reference was read; " + output.Path() + " is left as it was");
+    return ExitInputFailed;
+  }
+  if (!output.Commit(error)) {
+    Complain(error);
+    return ExitInputFailed;
+  }
   return status;
 }
 
@@ -136,33 +249,52 @@ int RunOptions(const std::string& filter, PluginSet& plugins, const std::string&
 }
 
 int RunFilters(PluginSet& plugins) {
+  int status = ExitOk;
   for (const std::string& name : BundledFilters()) {
     std::string error;
     FilterPlugin* plugin = plugins.Get(name, error);
     if (plugin == nullptr) {
       Complain(error);
+      status = ExitInputFailed;
       continue;
     }
     std::printf("%s: %s (%s)\n", name.c_str(), plugin->FormatName().c_str(), plugin->Path().c_str());
     for (const FileSpec& spec : plugin->FileSpecs())
       std::printf("  %-24s %s\n", spec.description.c_str(), spec.pattern.c_str());
   }
-  return ExitOk;
+  return status;
 }
+
+constexpr const char* Examples = R"(Examples:
+  refimport examples/zeolites.isi                 list the references on the terminal
+  refimport -o refs.bib examples/*.CA             BibTeX for every CAS file in one file
+  refimport --format ris - < download.txt --filter isi
+  refimport options --filter cas                  choose what the CAS filter imports
+
+Exit status: 0 success; 1 an input could not be read, gave no reference, or a
+filter stopped the run; 2 a usage error.)";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"refimport: reads CAS text files, STN Express transcripts and BIDS (ISI) downloads\n"
-               "through their import filters and writes the references out."};
+               "through their import filters and writes the references as a listing, RIS,\n"
+               "BibTeX, CSL-JSON or the filters' raw records."};
   app.set_version_flag("--version", std::string("refimport ") + REFIMPORT_VERSION);
+  app.footer(Examples);
   ImportOptions options;
   std::string keys;
-  app.add_option("FILE", options.files, "input files; - reads standard input");
+  app.add_option("FILE", options.files, "input files, all written to one output; - reads standard input");
+  app.add_option("-f,--format", options.format,
+                 "output format: text (the default), ris, bibtex, csl-json or raw; with -o the\n"
+                 "file's ending .ris, .bib, .json or .txt chooses it when no format is given")
+      ->check(CLI::IsMember(FormatNames()));
+  app.add_option("-o,--output", options.output,
+                 "write to FILE (replaced when the run ends) instead of standard output");
   app.add_option("--filter", options.filter, "cas, isi or the path of a filter plug-in (default: by file name)");
   app.add_option("--settings", options.settings, "the settings file (default: ~/.config/refimport.ini)");
-  app.add_option("--format", options.format, "output format")->check(CLI::IsMember({"raw"}));
   app.add_option("--keys", keys, "answer dialogs and boxes with these keys, e.g. \"Tab Space Enter\"");
+  app.add_flag("-q,--quiet", options.quiet, "no progress bar and no summary");
 
   auto* optionsCommand = app.add_subcommand("options", "show a filter's options dialog");
   std::string optionsFilter;
@@ -179,11 +311,12 @@ int main(int argc, char** argv) {
     return code == 0 ? ExitOk : ExitUsage;
   }
 
-  std::unique_ptr<platform::ScriptedFrontEnd> scripted;
-  if (!keys.empty()) {
-    scripted = std::make_unique<platform::ScriptedFrontEnd>(platform::ScriptedFrontEnd::ParseKeys(keys));
-    platform::SetFrontEnd(scripted.get());
-  }
+  std::unique_ptr<platform::FrontEnd> frontEnd =
+      platform::MakeFrontEnd(keys.empty() ? std::nullopt : std::optional<std::string>(keys));
+  platform::SetFrontEnd(frontEnd.get());
+  struct FrontEndReset {
+    ~FrontEndReset() { platform::SetFrontEnd(nullptr); }
+  } frontEndReset;
   platform::SetMessageBoxObserver(&RecordBox, nullptr);
   platform::SetProcessEndHook([](int) { std::fflush(stdout); });
 

@@ -1,8 +1,13 @@
-// Output formats. A writer receives every LOADREF outcome as it arrives.
+// Output formats. A writer receives every LOADREF outcome as it arrives and
+// writes it at once; Begin and End frame the whole output of a run.
+//
+// Each format lives in a file of its own (raw_writer.cpp, ris_writer.cpp,
+// bibtex_writer.cpp, csljson_writer.cpp, text_writer.cpp).
 #pragma once
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "reference.h"
 
@@ -17,6 +22,19 @@ class ReferenceWriter {
 // One JSON line per call: status, kind, slots (bytes read as ISO-8859-1),
 // boxes.
 std::unique_ptr<ReferenceWriter> MakeRawWriter(std::FILE* out);
+// The delivered references in UTF-8 as RIS, BibTeX (BibLaTeX-compatible),
+// a CSL-JSON array, or a readable listing.
+std::unique_ptr<ReferenceWriter> MakeRisWriter(std::FILE* out);
+std::unique_ptr<ReferenceWriter> MakeBibtexWriter(std::FILE* out);
+std::unique_ptr<ReferenceWriter> MakeCslJsonWriter(std::FILE* out);
+std::unique_ptr<ReferenceWriter> MakeTextWriter(std::FILE* out);
+
+// The names of the formats, and the writer for one of them (null for an
+// unknown name).
+const std::vector<std::string>& FormatNames();
+std::unique_ptr<ReferenceWriter> MakeWriter(const std::string& format, std::FILE* out);
 
 // JSON string literal of 8-bit text whose byte n stands for U+00nn.
 std::string JsonLatin1(const std::string& bytes);
+// JSON string literal of UTF-8 text.
+std::string JsonUtf8(const std::string& utf8);

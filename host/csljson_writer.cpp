@@ -1,0 +1,90 @@
+// CSL-JSON: one array of items, written one item per line as they arrive, so
+// that the array is closed by End() whatever the number of items.
+#include "entry.h"
+#include "writer.h"
+
+namespace {
+
+const char* CslType(const Entry& e) {
+  switch (e.kind) {
+    case EntryKind::Article: return "article-journal";
+    case EntryKind::Book: return IsPartOfBook(e) ? "chapter" : "book";
+    case EntryKind::Other: break;
+  }
+  return "document";
+}
+
+std::string Names(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) {
+    out += out.empty() ? "[" : ",";
+    const NameParts parts = SplitName(name);
+    if (!parts.hasComma || parts.family.empty()) {
+      out += "{\"literal\":" + JsonUtf8(name) + "}";
+    } else {
+      out += "{\"family\":" + JsonUtf8(parts.family);
+      if (!parts.given.empty()) out += ",\"given\":" + JsonUtf8(parts.given);
+      out += "}";
+    }
+  }
+  return out + "]";
+}
+
+// A year of four digits is a date; any other text is kept as a literal date.
+std::string Issued(const std::string& year) {
+  bool digits = year.size() == 4;
+  for (const char c : year) digits = digits && c >= '0' && c <= '9';
+  return digits ? "{\"date-parts\":[[" + year + "]]}" : "{\"literal\":" + JsonUtf8(year) + "}";
+}
+
+std::string Join(const std::vector<std::string>& items, const char* separator) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
+  return out;
+}
+
+class CslJsonWriter : public ReferenceWriter {
+ public:
+  explicit CslJsonWriter(std::FILE* out) : out_(out) {}
+
+  void Begin() override { std::fputs("[\n", out_); }
+
+  void Write(const Reference& ref) override {
+    if (!Delivered(ref)) return;
+    const Entry e = MakeEntry(ref);
+    text_ = count_ == 0 ? "" : ",\n";
+    text_ += "{\"id\":" + JsonUtf8(CitationKey(e, ++count_));
+    text_ += ",\"type\":\"" + std::string(CslType(e)) + "\"";
+    if (!e.authors.empty()) text_ += ",\"author\":" + Names(e.authors);
+    if (!e.editors.empty()) text_ += ",\"editor\":" + Names(e.editors);
+    if (!e.year.empty()) text_ += ",\"issued\":" + Issued(e.year);
+    Field("title", e.kind == EntryKind::Book && e.title.empty() ? e.container : e.title);
+    if (e.kind != EntryKind::Book || IsPartOfBook(e)) Field("container-title", e.container);
+    Field("volume", e.volume);
+    Field("issue", e.issue);
+    Field("page", e.pages);
+    Field("abstract", e.abstract);
+    Field("keyword", Join(e.keywords, ", "));
+    Field("note", Join(e.addresses, "; "));
+    Field("genre", e.docType);
+    text_ += "}";
+    std::fwrite(text_.data(), 1, text_.size(), out_);
+  }
+
+  void End() override { std::fputs(count_ == 0 ? "]\n" : "\n]\n", out_); }
+
+ private:
+  void Field(const char* name, const std::string& value) {
+    if (!value.empty()) text_ += ",\"" + std::string(name) + "\":" + JsonUtf8(value);
+  }
+
+  std::FILE* out_;
+  std::string text_;
+  long count_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ReferenceWriter> MakeCslJsonWriter(std::FILE* out) {
+  return std::make_unique<CslJsonWriter>(out);
+}

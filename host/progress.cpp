@@ -1,0 +1,78 @@
+#include "progress.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr auto FirstDraw = std::chrono::milliseconds(250);
+constexpr auto Redraw = std::chrono::milliseconds(100);
+
+int TerminalWidth() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) return size.ws_col;
+  return 80;
+}
+
+std::string Megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
+}  // namespace
+
+void Progress::Start(const std::string& name, std::uint64_t size) {
+  name_ = name;
+  size_ = size;
+  shown_ = false;
+  start_ = last_ = Clock::now();
+}
+
+void Progress::Update(std::uint64_t bytes, long references) {
+  if (!enabled_) return;
+  const auto now = Clock::now();
+  if (now - start_ < FirstDraw || now - last_ < Redraw) return;
+  last_ = now;
+  Draw(bytes, references);
+}
+
+void Progress::Finish(std::uint64_t bytes, long references) {
+  if (!shown_) return;
+  Draw(bytes, references);
+  std::fputc('\n', stderr);
+  shown_ = false;
+}
+
+void Progress::Clear() {
+  if (!shown_) return;
+  std::fputs("\r\033[K", stderr);
+  shown_ = false;
+}
+
+void Progress::Draw(std::uint64_t bytes, long references) {
+  const std::string counts = "  " + std::to_string(references) + " refs";
+  std::string line;
+  if (size_ > 0) {
+    const double done = bytes >= size_ ? 1.0 : static_cast<double>(bytes) / static_cast<double>(size_);
+    char percent[8];
+    std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(done * 100));
+    const std::string tail = std::string(" ") + percent + "  " + Megabytes(bytes) + " of " + Megabytes(size_) + counts;
+    // The name takes at most half of what the numbers leave, the bar the rest.
+    const int room = TerminalWidth() - 1 - static_cast<int>(tail.size()) - 3;
+    const std::size_t nameRoom = static_cast<std::size_t>(std::max(8, room / 2));
+    std::string name = name_;
+    if (name.size() > nameRoom) name = "..." + name.substr(name.size() - (nameRoom - 3));
+    const int barWidth = std::max(10, room - static_cast<int>(name.size()));
+    const int filled = static_cast<int>(done * barWidth);
+    line = name + " [" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "]" + tail;
+  } else {
+    line = name_ + "  " + Megabytes(bytes) + counts;
+  }
+  std::fprintf(stderr, "\r%s\033[K", line.c_str());
+  std::fflush(stderr);
+  shown_ = true;
+}

@@ -1,0 +1,31 @@
+// The progress bar on standard error, for inputs that take more than a
+// moment: bytes read against the file's size and references so far. It draws
+// nothing unless enabled (standard error a terminal and no --quiet).
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class Progress {
+ public:
+  explicit Progress(bool enabled) : enabled_(enabled) {}
+
+  void Start(const std::string& name, std::uint64_t size);
+  // Cheap to call after every reference; redraws a few times a second.
+  void Update(std::uint64_t bytes, long references);
+  // Leaves the last state drawn on its line and ends the line, if drawn.
+  void Finish(std::uint64_t bytes, long references);
+  // Clears the bar's line, if drawn (before other messages).
+  void Clear();
+
+ private:
+  void Draw(std::uint64_t bytes, long references);
+
+  using Clock = std::chrono::steady_clock;
+  bool enabled_;
+  bool shown_ = false;
+  std::string name_;
+  std::uint64_t size_ = 0;
+  Clock::time_point start_;
+  Clock::time_point last_;
+};
