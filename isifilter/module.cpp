@@ -14,6 +14,9 @@ FILTER_EXPORT int LIBENTRY(platform::ModuleHandle self) noexcept {
   }
 }
 
+// The dialog templates the platform's DialogBox finds by name.
+FILTER_EXPORT const platform::DialogTemplate* const DIALOGRESOURCES[] = {&OptDlgTemplate, nullptr};
+
 FILTER_EXPORT const char* WHOAMI() noexcept { return FormatName; }
 
 FILTER_EXPORT const char* GETSPECS() noexcept { return FileSpecs; }
