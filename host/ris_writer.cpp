@@ -14,6 +14,13 @@ const char* RisType(const Entry& e) {
   return "GEN";
 }
 
+// The address lines as one address text.
+std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : "; ") + item;
+  return out;
+}
+
 class RisWriter : public ReferenceWriter {
  public:
   explicit RisWriter(std::FILE* out) : out_(out) {}
@@ -24,10 +31,14 @@ class RisWriter : public ReferenceWriter {
     text_.clear();
     Line("TY", RisType(e));
     for (const std::string& name : e.authors) Line("AU", name);
-    for (const std::string& name : e.editors) Line("A2", name);
+    for (const std::string& name : e.editors) Line("ED", name);
     Line("PY", e.year);
-    Line("TI", e.title);
-    Line("T2", e.container);
+    // A book without a title of its own is titled by its name. Zotero,
+    // EndNote and bibutils read JF as a journal's name and BT as the book a
+    // chapter is in; T2 is the source of anything else.
+    const bool bookName = e.kind == EntryKind::Book && e.title.empty();
+    Line("TI", bookName ? e.container : e.title);
+    if (!bookName) Line(e.kind == EntryKind::Article ? "JF" : IsPartOfBook(e) ? "BT" : "T2", e.container);
     Line("VL", e.volume);
     Line("IS", e.issue);
     const PageRange pages = SplitPages(e.pages);
@@ -35,7 +46,7 @@ class RisWriter : public ReferenceWriter {
     Line("EP", pages.last);
     Line("AB", e.abstract);
     for (const std::string& word : e.keywords) Line("KW", word);
-    for (const std::string& place : e.addresses) Line("AD", place);
+    Line("AD", Join(e.addresses));
     Line("M3", e.docType);
     text_ += "ER  - \r\n\r\n";
     std::fwrite(text_.data(), 1, text_.size(), out_);
