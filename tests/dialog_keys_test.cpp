@@ -210,3 +210,15 @@ TEST_F(DialogResources, RunsATemplateByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrontEndChoice, KeysGiveTheScriptedFrontEnd) {
+  const auto frontEnd = platform::MakeFrontEnd(std::string("Space Enter"));
+  ASSERT_NE(dynamic_cast<platform::ScriptedFrontEnd*>(frontEnd.get()), nullptr);
+  platform::SetFrontEnd(frontEnd.get());
+  EXPECT_EQ(platform::DialogBox(&testdlg::Template, 0, &TestProc), 101);
+  platform::SetFrontEnd(nullptr);
+}
+
+}  // namespace

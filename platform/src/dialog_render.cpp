@@ -19,13 +19,20 @@ struct Box {
   int Height() const { return bottom - top + 1; }
 };
 
+// A control less than two text rows high takes one row: its top one for a
+// text, the one through its middle for a button or a check box.
 Box BoxOf(const DialogControl& c) {
   Box box;
   box.top = c.y / UnitsPerRow;
   box.left = c.x / UnitsPerColumn;
-  box.bottom = std::max(box.top, (c.y + c.cy - 1) / UnitsPerRow);
   box.right = std::max(box.left, (c.x + c.cx - 1) / UnitsPerColumn);
-  box.middle = std::clamp((c.y + c.cy / 2) / UnitsPerRow, box.top, box.bottom);
+  box.middle = (c.y + c.cy / 2) / UnitsPerRow;
+  if (c.cy < 2 * UnitsPerRow) {
+    box.bottom = box.top;
+  } else {
+    box.bottom = std::max(box.top, (c.y + c.cy - 1) / UnitsPerRow);
+    box.middle = std::clamp(box.middle, box.top, box.bottom);
+  }
   return box;
 }
 
@@ -110,7 +117,7 @@ void DrawControl(Canvas& canvas, const ControlState& state, bool focused) {
       const bool centred = (control.style & SS_CENTER) != 0;
       if ((control.style & WS_BORDER) == 0) {
         DrawText(canvas, box, box.top, state.text, centred, 0);
-      } else if (control.cy >= 20 && box.Height() >= 3 && box.Width() >= 3) {
+      } else if (box.Height() >= 3 && box.Width() >= 3) {
         canvas.Frame(box.top, box.left, box.bottom, box.right);
         const Box inner{box.top + 1, box.left + 1, box.bottom - 1, box.right - 1, box.top + 1};
         DrawText(canvas, inner, inner.top, state.text, centred, 0);
