@@ -87,13 +87,15 @@ MessageBoxDialog::MessageBoxDialog(const MessageBoxRequest& box) : box_(box), ic
   MessageButton buttons[3];
   const int count = MessageButtons(box.style, buttons);
   const int defaultId = DefaultMessageAnswer(box.style);
-  int buttonsWidth = 0;
-  for (int i = 0; i < count; ++i) buttonsWidth += static_cast<int>(DisplayText(buttons[i].label).size()) + 6;
+  constexpr int ButtonGap = 2;
+  int buttonsWidth = -ButtonGap;
+  for (int i = 0; i < count; ++i)
+    buttonsWidth += static_cast<int>(DisplayText(buttons[i].label).size()) + 4 + ButtonGap;
 
   // Laid out in cells, stored in dialog units (4 by 8 per cell).
   const int textLeft = icon_.empty() ? 2 : 7;
   const int rows = static_cast<int>(lines.size());
-  const int width = std::max({textLeft + textWidth + 2, buttonsWidth + 2,
+  const int width = std::max({textLeft + textWidth + 2, buttonsWidth + 4,
                               static_cast<int>(box.caption.size()) + 6, 24});
   const int height = rows + 4;
   auto units = [](int cells, int per) { return static_cast<std::int16_t>(std::min(cells * per, 32000)); };
@@ -107,9 +109,9 @@ MessageBoxDialog::MessageBoxDialog(const MessageBoxRequest& box) : box_(box), ic
     const int cells = static_cast<int>(DisplayText(buttons[i].label).size()) + 4;
     const bool isDefault = buttons[i].id == defaultId;
     controls_.push_back({buttons[i].id, isDefault ? ControlKind::DefPushButton : ControlKind::PushButton,
-                         buttons[i].label, units(col + 1, 4), units(rows + 2, 8), units(cells, 4), 8,
+                         buttons[i].label, units(col, 4), units(rows + 2, 8), units(cells, 4), 8,
                          ChildStyle | WS_TABSTOP});
-    col += cells + 2;
+    col += cells + ButtonGap;
   }
   template_ = {"MESSAGEBOX", box_.caption.c_str(), 0, 0, units(width, 4), units(height, 8),
                WS_POPUP | WS_CAPTION | DS_MODALFRAME, controls_.data(), controls_.size()};
