@@ -1,0 +1,207 @@
+// The CAS library frame: Overseer's reports and exit chain, start-up, exit
+// procedure and heap-error hook.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "casemap.h"
+#include "casstate.h"
+#include "exitproc.h"
+#include "frame.h"
+#include "memory.h"
+#include "overseer.h"
+#include "platform/frontend.h"
+#include "platform/heap.h"
+#include "platform/messagebox.h"
+
+namespace {
+
+int Beeps = 0;
+std::vector<int> ChainOrder;
+
+class CasFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::HeapFailNever();
+    baseline_ = platform::GetHeapStats().blocksInUse;
+    ExitProc = nullptr;
+    HeapError = nullptr;
+    OverseerStartup();
+    CasemapStartup();
+    CasStartup();
+    Beeps = 0;
+    BeepProc = [] { ++Beeps; };
+    ChainOrder.clear();
+    previous_ = platform::SetFrontEnd(&frontEnd_);
+  }
+  void TearDown() override {
+    platform::SetFrontEnd(previous_);
+    RunExitProcs();
+    EXPECT_EQ(platform::GetHeapStats().blocksInUse, baseline_) << "blocks leaked";
+    platform::HeapFailNever();
+  }
+  // A front end that answers the next box with the keys.
+  void Answer(const std::string& keys) {
+    frontEnd_.~ScriptedFrontEnd();
+    new (&frontEnd_) platform::ScriptedFrontEnd(platform::ScriptedFrontEnd::ParseKeys(keys));
+  }
+
+  platform::ScriptedFrontEnd frontEnd_{{}};
+  platform::FrontEnd* previous_ = nullptr;
+  std::int64_t baseline_ = 0;
+};
+
+TEST_F(CasFrameTest, ReportTextsAndButtons) {
+  struct Case {
+    std::int16_t code;
+    const char* unit;
+    std::string routine;
+    bool ask;
+    std::string text;
+    unsigned style;
+  };
+  const unsigned yesNo = platform::MB_YESNO | platform::MB_ICONEXCLAMATION | platform::MB_DEFBUTTON2;
+  const unsigned stop = platform::MB_OK | platform::MB_ICONSTOP;
+  const std::string long60(60, 'r');
+  const Case cases[] = {
+      {1, "Overseer", "ExitChain", true, "Error 1 ($1) in Overseer.ExitChain. Continue?", yesNo},
+      {255, "Casemap", "Upcase", true, "Error 255 ($FF) in Casemap.Upcase. Continue?", yesNo},
+      {-1, "Unit", "Proc", true, "Error -1 ($-1) in Unit.Proc. Continue?", yesNo},
+      {-20, "Unit", "Proc", false, "Error -20 ($-14) in Unit.Proc", stop},
+      {-32768, "U", "P", false, "Error -32768 ($-8000) in U.P", stop},
+      // "Error 3 ($3) in U." is 18 characters: 62 of the routine make 80.
+      {3, "U", long60 + "rr", true, "Error 3 ($3) in U." + long60 + "rr", yesNo},
+      {3, "U", long60 + "rrrrr", true, ("Error 3 ($3) in U." + long60 + "rrrrr").substr(0, 80), yesNo},
+      {3, "U", long60 + "r", true, "Error 3 ($3) in U." + long60 + "r.", yesNo},
+  };
+  const PlainProc halt = HaltProc;
+  for (const Case& c : cases) {
+    Answer(c.ask ? "y" : "Enter");
+    SetAskContinue(c.ask);
+    if (!c.ask) SetHaltProc([] {});  // OK halts: observed, not done
+    ReportError(c.unit, c.routine.c_str(), c.code);
+    ASSERT_EQ(frontEnd_.Shown().size(), 1u);
+    const platform::MessageBoxRequest& box = frontEnd_.Shown()[0];
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.caption, "Overseer");
+    EXPECT_EQ(box.owner, 0);
+    EXPECT_EQ(box.style, c.style) << c.text;
+    EXPECT_EQ(GetErrorCode(), c.code);
+    SetHaltProc(halt);
+  }
+  EXPECT_EQ(Beeps, 8);
+}
+
+TEST_F(CasFrameTest, YesGoesOnNoAndOkHalt) {
+  Answer("y");
+  ReportError("U", "P", 7);
+  SUCCEED();
+  const auto reportAnswered = [this](const char* keys, bool ask) {
+    Answer(keys);
+    SetAskContinue(ask);
+    HaltCode = 9;
+    ReportError("U", "P", 7);
+    std::exit(50);  // not reached when the report halts
+  };
+  EXPECT_EXIT(reportAnswered("Enter", true), ::testing::ExitedWithCode(9), "");
+  EXPECT_EXIT(reportAnswered("n", true), ::testing::ExitedWithCode(9), "");
+  EXPECT_EXIT(reportAnswered("Enter", false), ::testing::ExitedWithCode(9), "");
+  EXPECT_EXIT(reportAnswered("y", true), ::testing::ExitedWithCode(50), "");
+}
+
+TEST_F(CasFrameTest, WithoutReportingOnlyTheCodeIsKept) {
+  SetReporting(false);
+  ReportError("U", "P", 42);
+  EXPECT_TRUE(frontEnd_.Shown().empty());
+  EXPECT_EQ(Beeps, 0);
+  EXPECT_EQ(GetErrorCode(), 42);
+  EXPECT_FALSE(SwapReporting(true));
+  EXPECT_TRUE(GetReporting());
+}
+
+TEST_F(CasFrameTest, AConflictReportHaltsWith255) {
+  const auto conflict = [] {
+    ReportConflict("Casemap", "Other");
+    std::exit(50);
+  };
+  EXPECT_EXIT(conflict(), ::testing::ExitedWithCode(255), "ID conflict units Casemap - Other");
+}
+
+TEST_F(CasFrameTest, TheExitChainHoldsFiftyAndRunsBackwards) {
+  static std::vector<PlainProc> routines;
+  // Fifty distinct routines that record their position.
+  routines = {};
+  []<std::size_t... I>(std::index_sequence<I...>) {
+    ((routines.push_back([] { ChainOrder.push_back(static_cast<int>(I)); })), ...);
+  }(std::make_index_sequence<50>{});
+  for (PlainProc routine : routines) AddExitProc(routine);
+  EXPECT_EQ(GetErrorCode(), 0);
+  Answer("y");
+  AddExitProc(routines[0]);
+  ASSERT_EQ(frontEnd_.Shown().size(), 1u);
+  EXPECT_EQ(frontEnd_.Shown()[0].text, "Error 1 ($1) in Overseer.ExitChain. Continue?");
+  EXPECT_EQ(ExitChainCount, 50);
+  RunExitProcs();
+  ASSERT_EQ(ChainOrder.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(ChainOrder[i], 49 - i);
+  EXPECT_EQ(ExitProc, nullptr);
+  AddExitProc(routines[0]);
+  DropExitProc();
+  EXPECT_EQ(ExitChainCount, 0);
+}
+
+TEST_F(CasFrameTest, CasemapRegistersItsReporter) {
+  ASSERT_NE(CasemapErrorProc, nullptr);
+  Answer("y");
+  CasemapErrorProc("UpcaseText", 5);
+  ASSERT_EQ(frontEnd_.Shown().size(), 1u);
+  EXPECT_EQ(frontEnd_.Shown()[0].text, "Error 5 ($5) in Casemap.UpcaseText. Continue?");
+}
+
+TEST_F(CasFrameTest, ExitProceduresRunNewestFirstAndPutBackTheHooks) {
+  EXPECT_EQ(ExitProc, CasExitProc);
+  EXPECT_EQ(HeapError, CasHeapError);
+  AllocateBuffers();
+  EXPECT_EQ(platform::GetHeapStats().blocksInUse, baseline_ + 14);
+  AddExitProc([] { ChainOrder.push_back(1); });
+  ExitProc();  // CasExitProc
+  EXPECT_FALSE(BuffersAllocated);
+  EXPECT_EQ(platform::GetHeapStats().blocksInUse, baseline_);
+  EXPECT_EQ(HeapError, nullptr);
+  EXPECT_EQ(ExitProc, RunExitChain);
+  RunExitProcs();
+  EXPECT_EQ(ChainOrder, std::vector<int>{1});
+}
+
+TEST_F(CasFrameTest, AllFourteenRequestsAreMadeOnceEvenWhenTheFirstFails) {
+  platform::HeapFailNth(1);
+  AllocateBuffers();
+  EXPECT_EQ(platform::GetHeapStats().requests, 14u);
+  EXPECT_EQ(platform::GetHeapStats().failures, 1u);
+  EXPECT_TRUE(OutOfMemory);
+  EXPECT_TRUE(BuffersAllocated);
+  EXPECT_EQ(RefRecord.LoadStatus, LoadNone);
+  EXPECT_EQ(RefRecord.Slot(Authors), nullptr);
+  EXPECT_NE(RefRecord.Slot(Year), nullptr);
+  AllocateBuffers();
+  EXPECT_EQ(platform::GetHeapStats().requests, 14u);
+}
+
+TEST_F(CasFrameTest, StartupResetsTheLibrary) {
+  AllocateBuffers();
+  StopRequested = true;
+  DocTypeLetter = 'J';
+  RunExitProcs();
+  ExitProc = nullptr;
+  OverseerStartup();
+  CasemapStartup();
+  CasStartup();
+  EXPECT_FALSE(StopRequested);
+  EXPECT_EQ(DocTypeLetter, '\0');
+  EXPECT_FALSE(BuffersAllocated);
+  EXPECT_FALSE(OutOfMemory);
+  EXPECT_EQ(RefRecord.Slot(Authors), nullptr);
+}
+
+}  // namespace
