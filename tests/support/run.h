@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/fixtures.h"
 
@@ -20,13 +21,11 @@ inline std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
-// Runs refimport with the arguments (each quoted for the shell).
-inline RunResult RunRefimport(const std::vector<std::string>& args, const std::string& stdinFile = "") {
+// Runs a shell command line, its standard input from stdinFile (or empty).
+inline RunResult RunShell(std::string command, const std::string& stdinFile = "") {
   static int counter = 0;
   const std::string base = "/tmp/refimport-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-  std::string command = ShellQuote(std::string(BIN_DIR) + "/refimport");
-  for (const std::string& a : args) command += " " + ShellQuote(a);
-  command += " >" + base + ".out 2>" + base + ".err";
+  command = "(" + command + ") >" + base + ".out 2>" + base + ".err";
   command += " <" + (stdinFile.empty() ? std::string("/dev/null") : ShellQuote(stdinFile));
   RunResult result;
   const int raw = std::system(command.c_str());
@@ -36,6 +35,22 @@ inline RunResult RunRefimport(const std::vector<std::string>& args, const std::s
   std::remove((base + ".out").c_str());
   std::remove((base + ".err").c_str());
   return result;
+}
+
+inline std::string RefimportCommand(const std::vector<std::string>& args) {
+  std::string command = ShellQuote(std::string(BIN_DIR) + "/refimport");
+  for (const std::string& a : args) command += " " + ShellQuote(a);
+  return command;
+}
+
+// Runs refimport with the arguments (each quoted for the shell).
+inline RunResult RunRefimport(const std::vector<std::string>& args, const std::string& stdinFile = "") {
+  return RunShell(RefimportCommand(args), stdinFile);
+}
+
+// True when the program is on the PATH.
+inline bool HaveProgram(const std::string& name) {
+  return std::system(("command -v " + ShellQuote(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // A settings file for one test, removed at the end of the test program.
