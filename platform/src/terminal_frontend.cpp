@@ -1,9 +1,13 @@
 // The terminal front end: ncurses on the controlling terminal.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
 #include <curses.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 
 #include "dialog_render.h"
@@ -22,6 +26,8 @@ struct TerminalFrontEnd::Screen {
 
   bool Start() {
     if (screen == nullptr) {
+      // Texts are Windows-1252; the terminal gets them in its own encoding.
+      std::setlocale(LC_CTYPE, "");
       tty = std::fopen("/dev/tty", "r+");
       if (tty == nullptr) return false;
       screen = newterm(nullptr, tty, tty);
@@ -60,21 +66,46 @@ struct TerminalFrontEnd::Screen {
 
 namespace {
 
-chtype CellChar(const Cell& cell) {
-  chtype ch;
+// Unicode of the Windows-1252 characters 0x80 to 0x9F; the bytes it leaves
+// undefined stand for the code point of the same number.
+constexpr wchar_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+wchar_t CellCharacter(unsigned ch) {
+  if (ch >= 0x80 && ch <= 0x9F) return Cp1252High[ch - 0x80];
+  if (ch < 0x20 || ch == 0x7F) return L'?';
+  return static_cast<wchar_t>(ch);
+}
+
+attr_t CellAttributes(const Cell& cell) {
+  attr_t attributes = A_NORMAL;
+  if (cell.attr & (AttrReverse | AttrWhite | AttrCaption)) attributes |= A_REVERSE;
+  if (cell.attr & AttrUnderline) attributes |= A_UNDERLINE;
+  if (cell.attr & AttrBold) attributes |= A_BOLD;
+  return attributes;
+}
+
+void DrawCell(int row, int col, const Cell& cell) {
+  chtype line = 0;
   switch (cell.ch) {
-    case GlyphTopLeft: ch = ACS_ULCORNER; break;
-    case GlyphTopRight: ch = ACS_URCORNER; break;
-    case GlyphBottomLeft: ch = ACS_LLCORNER; break;
-    case GlyphBottomRight: ch = ACS_LRCORNER; break;
-    case GlyphHorizontal: ch = ACS_HLINE; break;
-    case GlyphVertical: ch = ACS_VLINE; break;
-    default: ch = cell.ch < 0x80 ? cell.ch : '?';  // the terminal's own character set is unknown
+    case GlyphTopLeft: line = ACS_ULCORNER; break;
+    case GlyphTopRight: line = ACS_URCORNER; break;
+    case GlyphBottomLeft: line = ACS_LLCORNER; break;
+    case GlyphBottomRight: line = ACS_LRCORNER; break;
+    case GlyphHorizontal: line = ACS_HLINE; break;
+    case GlyphVertical: line = ACS_VLINE; break;
+    default: break;
   }
-  if (cell.attr & (AttrReverse | AttrWhite | AttrCaption)) ch |= A_REVERSE;
-  if (cell.attr & AttrUnderline) ch |= A_UNDERLINE;
-  if (cell.attr & AttrBold) ch |= A_BOLD;
-  return ch;
+  if (line != 0) {
+    mvaddch(row, col, line | CellAttributes(cell));
+    return;
+  }
+  const wchar_t text[2] = {CellCharacter(cell.ch), L'\0'};
+  cchar_t wide;
+  setcchar(&wide, text, CellAttributes(cell), 0, nullptr);
+  mvadd_wch(row, col, &wide);
 }
 
 void Draw(const std::vector<DialogWindow*>& windows) {
@@ -85,7 +116,7 @@ void Draw(const std::vector<DialogWindow*>& windows) {
     const int left = std::max(0, (COLS - canvas.Width()) / 2);
     for (int row = 0; row < canvas.Height() && top + row < LINES; ++row)
       for (int col = 0; col < canvas.Width() && left + col < COLS; ++col)
-        mvaddch(top + row, left + col, CellChar(canvas.At(row, col)));
+        DrawCell(top + row, left + col, canvas.At(row, col));
   }
   refresh();
 }
