@@ -284,16 +284,22 @@ int main(int argc, char** argv) {
   app.footer(Examples);
   ImportOptions options;
   std::string keys;
-  app.add_option("FILE", options.files, "input files, all written to one output; - reads standard input");
+  app.add_option("FILE", options.files, "input files, all written to one output; - reads standard input")
+      ->type_name("");
   app.add_option("-f,--format", options.format,
-                 "output format: text (the default), ris, bibtex, csl-json or raw; with -o the\n"
-                 "file's ending .ris, .bib, .json or .txt chooses it when no format is given")
-      ->check(CLI::IsMember(FormatNames()));
+                 "text (the default), ris, bibtex, csl-json or raw; with -o and no format,\n"
+                 "the file's ending .ris, .bib, .json or .txt chooses it")
+      ->check(CLI::IsMember(FormatNames()))
+      ->type_name("FORMAT");
   app.add_option("-o,--output", options.output,
-                 "write to FILE (replaced when the run ends) instead of standard output");
-  app.add_option("--filter", options.filter, "cas, isi or the path of a filter plug-in (default: by file name)");
-  app.add_option("--settings", options.settings, "the settings file (default: ~/.config/refimport.ini)");
-  app.add_option("--keys", keys, "answer dialogs and boxes with these keys, e.g. \"Tab Space Enter\"");
+                 "write to FILE (replaced when the run ends) instead of standard output")
+      ->type_name("FILE");
+  app.add_option("--filter", options.filter, "cas, isi or the path of a filter plug-in (default: by file name)")
+      ->type_name("NAME");
+  app.add_option("--settings", options.settings, "the settings file (default: ~/.config/refimport.ini)")
+      ->type_name("FILE");
+  app.add_option("--keys", keys, "answer dialogs and boxes with these keys, e.g. \"Tab Space Enter\"")
+      ->type_name("KEYS");
   app.add_flag("-q,--quiet", options.quiet, "no progress bar and no summary");
 
   auto* optionsCommand = app.add_subcommand("options", "show a filter's options dialog");
