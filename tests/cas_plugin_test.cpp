@@ -107,7 +107,7 @@ TEST_F(CasPluginTest, ImportsBothFormatsAndGivesEveryBlockBack) {
   EXPECT_EQ(ca[1].journal, "Handbook of Molecular Sieves");
   EXPECT_EQ(ca[2].status, LoadLast);
   EXPECT_EQ(ca[2].kind, KindOther);
-  const auto trn = Import(module, ReadFixture("cas/sample.TRN"), ini_);
+  const auto trn = Import(module, ReadFixture("cas/stn-sample.TRN"), ini_);
   ASSERT_EQ(trn.size(), 2u);
   EXPECT_EQ(trn[0].title, "Synth\xe8se de z\xe9olithes ");
   EXPECT_EQ(trn[1].status, LoadLast);
