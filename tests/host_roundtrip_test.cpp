@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -126,7 +125,7 @@ TEST_F(RoundTrip, BibtexThroughBtparse) {
     std::istringstream split(line);
     for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
     ASSERT_GE(fields.size(), 2u) << line;
-    EXPECT_TRUE(std::regex_match(fields[1], std::regex("[a-z0-9-]+"))) << fields[1];
+    EXPECT_EQ(fields[1].find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"), std::string::npos) << fields[1];
     EXPECT_TRUE(keys.insert(fields[1]).second) << "key twice: " << fields[1];
     if (fields.size() == 4) editors += 1 + Count(fields[3], "|");
   }
