@@ -8,6 +8,7 @@
 #include "memory.h"
 #include "overseer.h"
 #include "select.h"
+#include "selectdialog.h"
 
 namespace {
 
@@ -16,7 +17,10 @@ HeapErrorFunc PreviousHeapError = nullptr;
 
 }  // namespace
 
+platform::ModuleHandle CasInstance = nullptr;
+
 int LibraryStartup(platform::ModuleHandle self) {
+  CasInstance = self;
   // The runtime's own state: nothing installed, nothing pending.
   ExitProc = nullptr;
   ExitCode = 0;
@@ -40,7 +44,7 @@ void CasStartup() {
   OptionsPending = true;
   OptionsChanged = false;
   StopRequested = false;
-  SelectDialog = nullptr;
+  SelectDialog = ShowSelectDialog;
 }
 
 void CasExitProc() {

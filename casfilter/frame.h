@@ -4,6 +4,9 @@
 
 #include "platform/types.h"
 
+// The library's own module, whose resources hold the dialogs.
+extern platform::ModuleHandle CasInstance;
+
 // The whole start-up in its order: the runtime's own state, Overseer, the
 // check of the library's file, Casemap, then the filter's own. Answers 1.
 int LibraryStartup(platform::ModuleHandle self);

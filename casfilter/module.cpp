@@ -4,6 +4,8 @@
 #include "exitproc.h"
 #include "frame.h"
 #include "loadref.h"
+#include "optionsdialog.h"
+#include "selectdialog.h"
 
 namespace {
 
@@ -15,6 +17,10 @@ const char FileSpecs[] =
     "All files     (*.*)  \0*.*\0";
 
 }  // namespace
+
+// The dialog templates the platform's DialogBox finds by name.
+FILTER_EXPORT const platform::DialogTemplate* const DIALOGRESOURCES[] = {&OptionsTemplate, &SelectTemplate,
+                                                                         nullptr};
 
 FILTER_EXPORT int LIBENTRY(platform::ModuleHandle self) noexcept { return LibraryStartup(self); }
 

@@ -1,7 +1,12 @@
-// The options dialog "OPTIONS": answers the word the dialog ends with.
+// The options dialog "OPTIONS": five check boxes for the five option bits.
 #pragma once
 #include <cstdint>
 
+#include "platform/dialog.h"
 #include "platform/types.h"
 
+extern const platform::DialogTemplate OptionsTemplate;
+
+// Runs the dialog and answers the word it ends with; the word as it was when
+// the dialog cannot be shown.
 std::int16_t ShowOptionsDialog(platform::WindowHandle owner);

@@ -2,7 +2,6 @@
 
 #include "casoptions.h"
 #include "casstate.h"
-#include "platform/messagebox.h"
 
 SelectDialogFunc SelectDialog = nullptr;
 
@@ -12,13 +11,13 @@ void SelectRecord(platform::WindowHandle owner) {
     return;
   }
   switch (SelectDialog(owner)) {
-    case platform::IDYES:  // Import
+    case SelectImport:
       Accepted = true;
       break;
-    case platform::IDNO:  // Next
+    case SelectNext:
       Accepted = false;
       break;
-    case platform::IDCANCEL:  // Stop
+    case SelectStop:
       StopRequested = true;
       Accepted = false;
       break;

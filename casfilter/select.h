@@ -2,9 +2,14 @@
 #pragma once
 #include "platform/types.h"
 
-// Shows the "SELECT" dialog and answers its result: 6 Import, 7 Next, 2 Stop,
-// anything else when it was not shown. Null while the library has no such
-// dialog; the records are then taken as with the option off.
+// The answers of the selective-import dialog.
+inline constexpr int SelectImport = 6;
+inline constexpr int SelectNext = 7;
+inline constexpr int SelectStop = 2;
+
+// Shows the "SELECT" dialog and answers its result: SelectImport, SelectNext,
+// SelectStop, anything else when it was not shown. The start-up installs the
+// library's own dialog; tests may put another answerer here.
 using SelectDialogFunc = int (*)(platform::WindowHandle owner);
 extern SelectDialogFunc SelectDialog;
 

@@ -245,10 +245,18 @@ TEST_F(CasLoadRefTest, SelectiveImportSkipsAndStops) {
   }
 }
 
-TEST_F(CasLoadRefTest, WithoutTheDialogEveryRecordIsTaken) {
+TEST_F(CasLoadRefTest, ADialogThatCannotBeShownLeavesTheDecisionAsItWas) {
   CasOptions = OptSelectiveImport;
-  MemoryStream stream(Lines({Start, "TI   One", "DT   J", Start, "TI   Two", "DT   J"}));
-  EXPECT_EQ(ImportAll(stream).size(), 2u);
+  SelectDialog = [](platform::WindowHandle) { return -1; };
+  for (bool accepted : {true, false}) {
+    Accepted = accepted;
+    MemoryStream stream(Lines({Start, "TI   One", "DT   J", Start, "TI   Two", "DT   J"}));
+    std::vector<int> statuses;
+    for (const CasResult& r : ImportAll(stream)) statuses.push_back(r.status);
+    const std::vector<int> expected =
+        accepted ? std::vector<int>{LoadMore, LoadLast} : std::vector<int>{LoadNone};
+    EXPECT_EQ(statuses, expected) << accepted;
+  }
 }
 
 TEST_F(CasLoadRefTest, ANewInputStartsAfresh) {
