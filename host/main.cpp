@@ -122,8 +122,7 @@ void FinishAfterStop(int code) {
            (kept || !run.output->ToFile() ? "what was delivered before is complete in " + where
                                           : where + " is left as it was"));
   if (!error.empty()) Complain(error);
-  std::fflush(nullptr);
-  _exit(ExitInputFailed);
+  // The platform then ends the process with the stop's own code as its status.
 }
 
 // A LoadNone that still carries a record: the filter read one and did not
@@ -271,8 +270,8 @@ constexpr const char* Examples = R"(Examples:
   refimport --format ris - < download.txt --filter isi
   refimport options --filter cas                  choose what the CAS filter imports
 
-Exit status: 0 success; 1 an input could not be read, gave no reference, or a
-filter stopped the run; 2 a usage error.)";
+Exit status: 0 success; 1 an input could not be read or gave no reference;
+2 a usage error; a filter's runtime-error stop gives its code (such as 203).)";
 
 }  // namespace
 

@@ -122,7 +122,7 @@ TEST_F(RefimportRun, AFilterStopCompletesWhatWasDeliveredAndFails) {
            {"csl-json", "}\n]\n"}, {"bibtex", "}\n\n"}, {"ris", "ER  - \r\n\r\n"}}) {
     const std::string out = (dir_ / ("refs." + format)).string();
     const RunResult r = RunRefimport({"--settings", ini_, "--filter", STOP_PLUGIN, "-f", format, "-o", out, input});
-    EXPECT_EQ(r.status, 1) << format;
+    EXPECT_EQ(r.status, 203) << format;  // the stop's own code
     EXPECT_NE(r.err.find("in.stop: the filter stopped the run (code 203) after 2 references"), std::string::npos)
         << r.err;
     const std::string text = ReadFile(out);
@@ -131,7 +131,7 @@ TEST_F(RefimportRun, AFilterStopCompletesWhatWasDeliveredAndFails) {
     EXPECT_NE(text.find("Dupré"), std::string::npos) << text;
   }
   const RunResult toStdout = RunRefimport({"--settings", ini_, "--filter", STOP_PLUGIN, "-f", "csl-json", input});
-  EXPECT_EQ(toStdout.status, 1);
+  EXPECT_EQ(toStdout.status, 203);
   EXPECT_TRUE(toStdout.out.ends_with("}\n]\n")) << toStdout.out;
 }
 
