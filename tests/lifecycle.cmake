@@ -4,3 +4,7 @@ add_dependencies(lifecycle_tests isifilter)
 if(TARGET casfilter)
   add_dependencies(lifecycle_tests casfilter)
 endif()
+
+# refimport's dialogs in a real terminal (tmux).
+refimport_test(terminal_tests SOURCES terminal_refimport_test.cpp LIBS refplatform)
+add_dependencies(terminal_tests refimport isifilter casfilter)
