@@ -189,7 +189,9 @@ TEST_F(CasOptionsTest, AnUnreadableSettingsFileStops) {
               "Runtime error 002 at");
 }
 
-TEST_F(CasOptionsTest, OptsKeepsTheWordRewritesAndTellsLoadref) {
+// Outside a loaded library the dialog cannot be created (DialogBox answers -1):
+// the word read stays, not -1, and the file is still rewritten.
+TEST_F(CasOptionsTest, WithoutItsDialogOptsKeepsTheWordRewritesAndTellsLoadref) {
   WriteFile(ini_, "[CA]\r\nOpts=-3\r\n");
   OptionsPending = false;
   RunOptions(0, ini_.c_str());
