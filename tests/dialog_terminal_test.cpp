@@ -3,66 +3,43 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
+#include <memory>
+
+#include "support/tmux.h"
 
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
+// The demo program in a terminal; it prints its result to a file.
 class TerminalDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    socket_ = "dialog_test_" + std::to_string(getpid());
-    result_ = (std::filesystem::temp_directory_path() / (socket_ + ".out")).string();
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    result_ = (std::filesystem::temp_directory_path() /
+               ("dialog_test_" + std::to_string(getpid()) + ".out")).string();
     std::filesystem::remove(result_);
-    const std::string command = "tmux -L " + socket_ + " -f /dev/null new-session -d -x 100 -y 30 '" +
-                                BIN_DIR "/dialog_demo > " + result_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    terminal_ = std::make_unique<TmuxSession>(BIN_DIR "/dialog_demo > " + result_);
+    ASSERT_TRUE(terminal_->Started());
   }
   void TearDown() override {
-    if (socket_.empty()) return;
-    std::system(("tmux -L " + socket_ + " kill-server >/dev/null 2>&1").c_str());
-    std::filesystem::remove(result_);
+    terminal_.reset();
+    if (!result_.empty()) std::filesystem::remove(result_);
   }
 
-  std::string Pane() { return Output("tmux -L " + socket_ + " capture-pane -p 2>/dev/null"); }
-  void Send(const std::string& keys) {
-    std::system(("tmux -L " + socket_ + " send-keys " + keys).c_str());
-  }
-  // Waits (without a time limit of its own beyond the test's) until the pane shows text.
-  bool PaneShows(const std::string& text) {
-    for (int i = 0; i < 400; ++i) {
-      if (Pane().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
+  std::string Pane() { return terminal_->Screen(); }
+  void Send(const std::string& keys) { terminal_->Type(keys); }
+  bool PaneShows(const std::string& text) { return terminal_->Shows(text); }
   std::string Result() {
-    for (int i = 0; i < 400; ++i) {
-      std::ifstream in(result_);
-      std::string line;
-      if (std::getline(in, line) && !line.empty()) return line;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return "";
+    terminal_->WaitForEnd();
+    std::ifstream in(result_);
+    std::string line;
+    std::getline(in, line);
+    return line;
   }
 
-  std::string socket_, result_;
+  std::unique_ptr<TmuxSession> terminal_;
+  std::string result_;
 };
 
 TEST_F(TerminalDialog, DrawsTheDialogAndTakesKeys) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "support/run.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -24,24 +25,21 @@ std::string GenerateLargeIsiFile(const std::string& path) {
 }
 
 TEST(ProgressBar, ShowsOnTheTerminalWhileALargeFileIsRead) {
-  if (!HaveProgram("tmux")) GTEST_SKIP() << "tmux is not installed; run scripts/bootstrap";
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed; run scripts/bootstrap";
   const std::string tag = "refimport-progress-" + std::to_string(getpid());
   const std::string input = GenerateLargeIsiFile("/tmp/" + tag + ".isi");
   const std::string output = "/tmp/" + tag + ".ris";
   const std::string ini = TempSettings("");
-  const std::string tmux = "tmux -L " + tag + " -f /dev/null";
 
-  const std::string run = RefimportCommand({"--settings", ini, "-o", output, input}) + "; " + tmux +
-                          " wait-for -S " + tag + "; sleep 600";
-  ASSERT_EQ(RunShell(tmux + " new-session -d -x 100 -y 12 -s " + tag + " " + ShellQuote(run)).status, 0);
-  RunShell(tmux + " wait-for " + tag);
-  const RunResult screen = RunShell(tmux + " capture-pane -p -t " + tag);
-  RunShell(tmux + " kill-server");
+  TmuxSession terminal(RefimportCommand({"--settings", ini, "-o", output, input}), 100, 12);
+  ASSERT_TRUE(terminal.Started());
+  terminal.WaitForEnd();
+  const std::string screen = terminal.Screen();
 
-  EXPECT_NE(screen.out.find(" [####"), std::string::npos) << screen.out;
-  EXPECT_NE(screen.out.find("] 100%  100.0 MB of 100.0 MB"), std::string::npos) << screen.out;
-  EXPECT_NE(screen.out.find(" refs"), std::string::npos) << screen.out;
-  EXPECT_NE(screen.out.find(" references, 0 skipped, 0 truncated"), std::string::npos) << screen.out;
+  EXPECT_NE(screen.find(" [####"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("] 100%  100.0 MB of 100.0 MB"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" refs"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" references, 0 skipped, 0 truncated"), std::string::npos) << screen;
   std::remove(input.c_str());
   std::remove(output.c_str());
   std::remove(ini.c_str());

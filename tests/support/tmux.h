@@ -50,8 +50,8 @@ class TmuxSession {
   // Keys in tmux's names ("Enter", "Escape", "Tab", "BTab", "Space", or text).
   void Type(const std::string& keys) const { std::system((tmux_ + " send-keys " + keys).c_str()); }
 
-  // Waits until the command has ended.
-  void WaitForEnd() const { std::system(("timeout 20 " + tmux_ + " wait-for done").c_str()); }
+  // Waits until the command has ended (two minutes at most).
+  void WaitForEnd() const { std::system(("timeout 120 " + tmux_ + " wait-for done").c_str()); }
 
   static std::string Quote(const std::string& s) {
     std::string q = "'";
