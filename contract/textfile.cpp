@@ -11,8 +11,20 @@
 #include <cstring>
 
 #include "platform/chars.h"
+#include "platform/fileops.h"
 
 namespace {
+
+using platform::FileOp;
+
+// A failure that a test asks for in the operation about to run: sets errno
+// and answers true.
+bool Injected(FileOp op) {
+  const int error = platform::FileOpFault(op);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
 
 // The platform's code for a failed call.
 std::uint16_t ErrorCodeOf(int error) {
@@ -55,9 +67,11 @@ void SetName(TextFile& file, const char* name) {
 extern "C" std::uint16_t FileRead(TextRecord* record) {
   record->ReadPos = 0;
   record->DataEnd = 0;
-  ssize_t n;
-  do n = read(record->Handle, record->BufferAddr, record->BufferSize);
-  while (n < 0 && errno == EINTR);
+  ssize_t n = -1;
+  if (!Injected(FileOp::Read)) {
+    do n = read(record->Handle, record->BufferAddr, record->BufferSize);
+    while (n < 0 && errno == EINTR);
+  }
   if (n < 0) return DiskReadError;
   record->DataEnd = static_cast<std::uint16_t>(n);
   return 0;
@@ -68,6 +82,10 @@ extern "C" std::uint16_t FileWrite(TextRecord* record) {
   const std::size_t size = record->ReadPos;
   record->ReadPos = 0;
   while (done < size) {
+    if (Injected(FileOp::Write)) {  // as a full disk: part of the block is stored
+      (void)!write(record->Handle, record->BufferAddr + done, (size - done) / 2);
+      return DiskWriteError;
+    }
     const ssize_t n = write(record->Handle, record->BufferAddr + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return DiskWriteError;
@@ -77,7 +95,9 @@ extern "C" std::uint16_t FileWrite(TextRecord* record) {
 }
 
 extern "C" std::uint16_t FileClose(TextRecord* record) {
-  return close(record->Handle) == 0 ? 0 : ErrorCodeOf(errno);
+  const bool closed = close(record->Handle) == 0;
+  if (Injected(FileOp::Close) || !closed) return ErrorCodeOf(errno);
+  return 0;
 }
 
 // Takes an open descriptor into the record for the mode.
@@ -100,6 +120,7 @@ std::uint16_t Adopt(TextRecord* record, int fd, std::uint16_t mode) {
 extern "C" std::uint16_t FileOpen(TextRecord* record) {
   const TextFile& file = FileOf(record);
   const bool reading = record->Mode == ModeInput;
+  if (Injected(FileOp::Open)) return ErrorCodeOf(errno);
   const int fd = reading ? open(file.Name.c_str(), O_RDONLY | O_CLOEXEC)
                          : open(file.Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return ErrorCodeOf(errno);
@@ -193,7 +214,7 @@ void CreateForWriting(TextFile& file) { OpenAs(file, ModeOutput); }
 void CreateTempBeside(TextFile& file, const char* pattern) {
   std::string name = std::string(pattern) + ".XXXXXX";
   AssignFile(file, name.c_str());
-  const int fd = mkostemp(file.Name.data(), O_CLOEXEC);
+  const int fd = Injected(FileOp::CreateTemp) ? -1 : mkostemp(file.Name.data(), O_CLOEXEC);
   if (fd < 0) {
     Fail(ErrorCodeOf(errno));
     return;
@@ -210,7 +231,7 @@ void CreateTempBeside(TextFile& file, const char* pattern) {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  if (fchmod(fd, mode) != 0) {
+  if (Injected(FileOp::Chmod) || fchmod(fd, mode) != 0) {
     const int error = errno;
     close(fd);
     unlink(file.Name.c_str());
@@ -243,7 +264,8 @@ void WriteLineEnd(TextFile& file) { WriteChars(file, "\r\n", 2, 0); }
 void FlushToDisk(TextFile& file) {
   if (!CanWrite(file)) return;
   WriteOut(file.Record);
-  if (PendingIoError == 0 && fsync(file.Record.Handle) != 0) Fail(DiskWriteError);
+  if (PendingIoError == 0 && (Injected(FileOp::Sync) || fsync(file.Record.Handle) != 0))
+    Fail(DiskWriteError);
 }
 
 void CloseFile(TextFile& file) {
@@ -261,13 +283,13 @@ void CloseFile(TextFile& file) {
 }
 
 void EraseFile(TextFile& file) {
-  if (unlink(file.Name.c_str()) != 0) Fail(ErrorCodeOf(errno));
+  if (Injected(FileOp::Remove) || unlink(file.Name.c_str()) != 0) Fail(ErrorCodeOf(errno));
 }
 
 void RenameFile(TextFile& file, const char* newName) {
   std::string target = newName;
   platform::AnsiToOem(target.c_str(), target.data());
-  if (rename(file.Name.c_str(), target.c_str()) != 0) {
+  if (Injected(FileOp::Rename) || rename(file.Name.c_str(), target.c_str()) != 0) {
     Fail(ErrorCodeOf(errno));
     return;
   }
@@ -276,7 +298,7 @@ void RenameFile(TextFile& file, const char* newName) {
   // sync a directory loses nothing by it.
   const std::size_t slash = target.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = Injected(FileOp::SyncFolder) ? -1 : open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     fsync(fd);
     close(fd);

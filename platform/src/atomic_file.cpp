@@ -10,8 +10,19 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/fileops.h"
+
 namespace platform {
 namespace {
+
+// A failure that a test asks for in the operation about to run: sets errno
+// and answers true.
+bool Injected(FileOp op) {
+  const int error = FileOpFault(op);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -22,6 +33,10 @@ std::string FolderOf(const std::string& path) {
 bool WriteAll(int fd, const std::string& content) {
   std::size_t done = 0;
   while (done < content.size()) {
+    if (Injected(FileOp::Write)) {  // as a full disk: part of the content is stored
+      (void)!write(fd, content.data() + done, (content.size() - done) / 2);
+      return false;
+    }
     const ssize_t n = write(fd, content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -54,7 +69,7 @@ std::string FinalPath(const std::string& path) {
 
 bool ReadWholeFile(const std::string& path, std::string& content, bool* exists) {
   content.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = Injected(FileOp::Open) ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *exists = false;
     return errno == ENOENT;
@@ -62,7 +77,7 @@ bool ReadWholeFile(const std::string& path, std::string& content, bool* exists) 
   *exists = true;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const ssize_t n = Injected(FileOp::Read) ? -1 : read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       close(fd);
@@ -84,20 +99,22 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
   const auto slash = path.rfind('/');
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temporary = folder + "/." + base + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);  // O_EXCL: never an existing file
+  // O_EXCL: never an existing file
+  const int fd = Injected(FileOp::CreateTemp) ? -1 : mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
 
-  bool ok = fchmod(fd, existed ? (old.st_mode & 07777) : NewFileMode()) == 0;
+  bool ok = !Injected(FileOp::Chmod) && fchmod(fd, existed ? (old.st_mode & 07777) : NewFileMode()) == 0;
   if (ok && existed) (void)!fchown(fd, old.st_uid, old.st_gid);  // kept where we may
-  ok = ok && WriteAll(fd, content) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
+  ok = ok && WriteAll(fd, content) && !Injected(FileOp::Sync) && fsync(fd) == 0;
+  ok = close(fd) == 0 && !Injected(FileOp::Close) && ok;
+  ok = ok && !Injected(FileOp::Rename) && rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) {
-    unlink(temporary.c_str());
+    if (!Injected(FileOp::Remove)) unlink(temporary.c_str());
     return false;
   }
   // Make the rename itself durable; the file is already replaced either way.
-  if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+  const int dir = Injected(FileOp::SyncFolder) ? -1 : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
     fsync(dir);
     close(dir);
   }

@@ -1,0 +1,33 @@
+// Failure injection for the file operations that replace a settings file: the
+// CAS filter's rewrite and WritePrivateProfileString. Each of those operations
+// asks FileOpFault just before its system call; a test installs a hook that
+// answers an error number to make that operation fail (0 lets it run). The
+// hook may also end the process there, to show what a crash at that point
+// leaves behind. Without a hook nothing ever fails on purpose.
+#pragma once
+
+namespace platform {
+
+enum class FileOp {
+  Open,        // opening an existing file, or creating one by its name
+  Read,        // reading a block
+  Write,       // writing a block; an injected failure stores part of it first
+  Sync,        // forcing a file's content to the disk
+  Close,       // closing a file (the handle is closed all the same)
+  CreateTemp,  // creating the replacement beside the file
+  Chmod,       // giving the replacement the file's permissions
+  Rename,      // renaming the replacement over the file
+  Remove,      // deleting a file
+  SyncFolder,  // forcing a folder's entries to the disk
+};
+
+using FileOpHook = int (*)(FileOp op);
+
+// Installs the hook (null: none); answers the previous one.
+FileOpHook SetFileOpHook(FileOpHook hook) noexcept;
+
+// The error number the hook answers for the operation about to run; 0 when
+// there is no hook.
+int FileOpFault(FileOp op) noexcept;
+
+}  // namespace platform
