@@ -64,7 +64,8 @@ std::string SetProfileValue(const std::string& content, std::string_view section
 
   if (lastOfSection >= 0) {
     const Line& after = lines[static_cast<std::size_t>(lastOfSection)];
-    const std::string head = content.substr(0, after.end) + (after.textEnd == after.end ? eol : "");
+    // A last line without LF (none at all, or a lone CR) gets a line end first.
+    const std::string head = content.substr(0, after.end) + (content[after.end - 1] != '\n' ? eol : "");
     return head + keyLine + content.substr(after.end);
   }
   std::string out = content;
