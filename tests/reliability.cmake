@@ -1,0 +1,5 @@
+# Failures and hostile inputs: allocations, refills and file operations failing
+# in turn, a process killed in the middle of a rewrite, inputs nobody checked.
+refimport_test(reliability_cas_tests SOURCES reliability_cas_test.cpp LIBS cascore contract)
+refimport_test(reliability_platform_tests SOURCES reliability_profile_test.cpp LIBS refplatform)
+refimport_test(reliability_isi_tests SOURCES reliability_isi_test.cpp LIBS isicore contract)

@@ -1,0 +1,281 @@
+// The CAS filter under failures and hostile inputs: every allocation failing
+// in turn, the host's refill failing, every file operation of the settings
+// rewrite failing or killed in turn, and inputs nobody checked.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "casemap.h"
+#include "casoptions.h"
+#include "casstate.h"
+#include "exitproc.h"
+#include "frame.h"
+#include "loadref.h"
+#include "memory.h"
+#include "overseer.h"
+#include "platform/frontend.h"
+#include "platform/heap.h"
+#include "reliability_faults.h"
+#include "support/fixtures.h"
+#include "support/memory_stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* NoSettings = "/nonexistent/refimport.ini";
+const std::string Start = "L1 ANSWER 1 OF 2 COPYRIGHT 1995 ACS";
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+class CasReliabilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::HeapFailNever();
+    baseline_ = platform::GetHeapStats().blocksInUse;
+    ExitProc = nullptr;
+    HeapError = nullptr;
+    PendingIoError = 0;
+    OverseerStartup();
+    CasemapStartup();
+    CasStartup();
+    previous_ = platform::SetFrontEnd(&frontEnd_);
+    char name[] = "/tmp/cas-reliability-XXXXXX";
+    dir_ = mkdtemp(name);
+    ini_ = dir_ + "/refimport.ini";
+  }
+  void TearDown() override {
+    platform::SetFrontEnd(previous_);
+    RunExitProcs();
+    EXPECT_EQ(platform::GetHeapStats().blocksInUse, baseline_) << "blocks leaked";
+    platform::HeapFailNever();
+    fs::remove_all(dir_);
+  }
+
+  // Every call until one answers other than LoadMore; the statuses.
+  static std::vector<int> ImportAll(MemoryStream& stream, const char* ini = NoSettings) {
+    std::vector<int> statuses;
+    do {
+      const RefRecordOf<CasSlotCount>* record = LoadRef(7, &stream.Record(), ini);
+      statuses.push_back(record->LoadStatus);
+      for (int k = 1; k <= CasSlotCount; ++k)
+        if (record->Slot(k) != nullptr) {
+          EXPECT_LE(SlotLength(k), SlotLimit[k - 1]) << "slot " << k;
+        }
+    } while (statuses.back() == LoadMore && statuses.size() < 100000);
+    return statuses;
+  }
+
+  platform::ScriptedFrontEnd frontEnd_{{}};
+  platform::FrontEnd* previous_ = nullptr;
+  std::int64_t baseline_ = 0;
+  std::string dir_;
+  std::string ini_;
+};
+
+using CasReliabilityDeathTest = CasReliabilityTest;
+
+// Each of the fourteen requests failing alone: the out-of-memory box on that
+// call and every later one, nothing read, no reference, nothing leaked.
+TEST_F(CasReliabilityTest, EachOfTheFourteenAllocationsFailingInTurn) {
+  const std::string input = ReadFixture("cas/sample.CA");
+  for (int n = 1; n <= 14; ++n) {
+    SCOPED_TRACE("request " + std::to_string(n));
+    TearDown();
+    SetUp();
+    platform::HeapFailNth(static_cast<std::uint64_t>(n));
+    MemoryStream stream(input);
+    for (int call = 0; call < 3; ++call) {
+      const RefRecordOf<CasSlotCount>* record = LoadRef(7, &stream.Record(), NoSettings);
+      EXPECT_EQ(record->LoadStatus, LoadNone);
+    }
+    EXPECT_EQ(platform::GetHeapStats().requests, 14u);
+    EXPECT_EQ(platform::GetHeapStats().failures, 1u);
+    EXPECT_EQ(stream.Consumed(), 0u);
+    ASSERT_EQ(frontEnd_.Shown().size(), 3u);
+    for (const auto& box : frontEnd_.Shown()) EXPECT_EQ(box.caption, "Out of memory!");
+    frontEnd_.~ScriptedFrontEnd();
+    new (&frontEnd_) platform::ScriptedFrontEnd({});
+  }
+}
+
+// The host's refill failing at the first, a middle and the last block (and
+// at the refill that finds the end): the runtime-error stop with its code.
+TEST_F(CasReliabilityDeathTest, ARefillFailingAnywhereIsTheRuntimeErrorStopWithItsCode) {
+  const std::string input = ReadFixture("cas/sample.CA") + ReadFixture("cas/sample.CA");
+  constexpr std::size_t Block = 64;
+  int refills = 0;
+  {
+    MemoryStream dry(input, Block);
+    ImportAll(dry);
+    refills = dry.Refills();
+  }
+  ASSERT_GT(refills, 4);
+  for (const int at : {1, refills / 2, refills - 1, refills}) {
+    SCOPED_TRACE("refill " + std::to_string(at) + " of " + std::to_string(refills));
+    const int code = 40 + at % 50;
+    EXPECT_EXIT(
+        {
+          MemoryStream stream(input, Block);
+          stream.FailAtRefill(at, static_cast<std::uint16_t>(code));
+          ImportAll(stream);
+        },
+        ::testing::ExitedWithCode(code), "Runtime error 0" + std::to_string(code) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.");
+  }
+}
+
+struct HostileCase {
+  const char* name;
+  std::string input;
+  std::vector<int> statuses;
+};
+
+// Inputs nobody checked: NULs, Ctrl-Z, lines of only CR, LF alone, bytes
+// above 0x7F. Each gives the statuses the reading rules say, within the
+// limits, with nothing leaked.
+TEST_F(CasReliabilityTest, HostileInputsGiveWhatTheLineRulesSay) {
+  const std::string record = Lines({Start, "TI   Title", "AU   Smith, J.", "DT   J"});
+  const std::vector<HostileCase> cases = {
+      {"Empty", "", {LoadNone}},
+      {"OnlyNuls", std::string(5000, '\0'), {LoadNone}},
+      {"OnlyCarriageReturns", std::string(100000, '\r'), {LoadNone}},
+      {"OnlyCtrlZ", std::string(10, '\x1A'), {LoadNone}},
+      {"CtrlZEndsTheData", record + "\x1A" + record, {LoadLast}},
+      {"NulsInsideTheFields", Lines({Start, std::string("TI   A\0B", 8), std::string("\0\0\0", 3), "DT   J"}) + record,
+       {LoadMore, LoadLast}},
+      {"LinesOfOnlyCrInsideARecord", Lines({Start, "TI   T"}) + std::string(5000, '\r') + "DT   J\r\n", {LoadLast}},
+      // The LF-separated record and the next start line are one start line.
+      {"LfAloneIsOneLine", "L1 COPYRIGHT\nTI   T\nDT   J\n" + record, {LoadLast}},
+      {"HighBytes", Lines({Start, "TI   \xFF\xE9\x80\x9A", "AU   \xFF;\xB5", "DT   J"}), {LoadLast}},
+      {"EveryByte", [] { std::string s = Start + "\r\n"; for (int i = 0; i < 256; ++i) s += static_cast<char>(i); return s; }(), {LoadLast}},
+      {"StartLinesOnly", [&] { std::string s; for (int i = 0; i < 2000; ++i) s += Start + "\r\n"; return s; }(), {}},
+  };
+  for (const HostileCase& c : cases) {
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{1024}}) {
+      SCOPED_TRACE(std::string(c.name) + " block " + std::to_string(block));
+      TearDown();
+      SetUp();
+      MemoryStream stream(c.input, block);
+      const std::vector<int> statuses = ImportAll(stream);
+      if (!c.statuses.empty()) {
+        EXPECT_EQ(statuses, c.statuses);
+      }
+      EXPECT_NE(statuses.back(), LoadMore);
+      EXPECT_EQ(PendingIoError, 0);
+    }
+  }
+}
+
+// A 100 MB single line, with a lone LF here and there, is one line: its
+// first 255 characters are read and the rest is passed over.
+TEST_F(CasReliabilityTest, AHundredMegabyteLineIsReadAsItsFirst255Characters) {
+  std::string input = Lines({Start}) + "TI   ";
+  input.append(100u << 20, 'a');
+  for (std::size_t at = 1000; at < input.size(); at += 1u << 20) input[at] = '\n';
+  input += "\r\nAU   Smith, J.\r\nDT   J\r\n";
+  MemoryStream stream(std::move(input), 65535);
+  const RefRecordOf<CasSlotCount>* record = LoadRef(7, &stream.Record(), NoSettings);
+  EXPECT_EQ(record->LoadStatus, LoadLast);
+  EXPECT_EQ(record->RefKind, KindArticle);
+  EXPECT_EQ(std::string(record->Slot(Title)), std::string(250, 'a') + " ");
+  EXPECT_EQ(std::string(record->Slot(Authors)), "Smith, J.");
+}
+
+// A settings file of 100,000 lines: the word is found at its end and the
+// rewrite keeps every line of the other sections.
+TEST_F(CasReliabilityTest, ASettingsFileOfAHundredThousandLines) {
+  std::string content = "[Other]\r\n";
+  for (int i = 0; i < 99996; ++i) content += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  content += "[Last]\r\nx=1\r\n[CA]\r\nOpts=9";
+  WriteFile(ini_, content);
+  ReadCasOptions(ini_.c_str());
+  EXPECT_EQ(CasOptions, 9);
+  CasOptions = 21;
+  WriteCasOptions(ini_.c_str());
+  std::string expected = content.substr(0, content.size() - 6) + "Opts=21\r\n";
+  EXPECT_EQ(ReadFile(ini_), expected);
+  CasOptions = 0;
+  ReadCasOptions(ini_.c_str());
+  EXPECT_EQ(CasOptions, 21);
+  EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{"refimport.ini"});
+}
+
+// A path of 4,000 characters is used in full for reading and rewriting.
+TEST_F(CasReliabilityTest, APathOfFourThousandCharacters) {
+  std::string deep = dir_;
+  while (deep.size() < 4000 - 200) {
+    deep += "/" + std::string(180, 'p');
+    fs::create_directory(deep);
+  }
+  const std::string ini = deep + "/" + std::string(4000 - deep.size() - 1, 's');
+  ASSERT_EQ(ini.size(), 4000u);
+  WriteFile(ini, "[CA]\r\nOpts=4\r\n");
+  ReadCasOptions(ini.c_str());
+  EXPECT_EQ(CasOptions, 4);
+  CasOptions = 6;
+  WriteCasOptions(ini.c_str());
+  EXPECT_EQ(ReadFile(ini), "[CA]\r\nOpts=6\r\n");
+  EXPECT_EQ(reliability::NamesIn(deep).size(), 1u);
+}
+
+// A settings file that is a directory stops with the box; the directory and
+// its folder stay as they were.
+TEST_F(CasReliabilityDeathTest, ASettingsFileThatIsADirectoryStopsAndChangesNothing) {
+  fs::create_directory(ini_);
+  EXPECT_EXIT(WriteCasOptions(ini_.c_str()), ::testing::ExitedWithCode(100), "Runtime error 100 at ");
+  EXPECT_TRUE(fs::is_directory(ini_));
+  EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{"refimport.ini"});
+}
+
+// A settings file behind a symbolic link: the link stays, its target gets
+// the new content, and the options come back through the link.
+TEST_F(CasReliabilityTest, ASettingsFileBehindALinkKeepsTheLink) {
+  fs::create_directory(dir_ + "/real");
+  WriteFile(dir_ + "/real/settings.ini", "[CA]\r\nOpts=1\r\n");
+  fs::create_symlink("real/settings.ini", ini_);
+  CasOptions = 3;
+  WriteCasOptions(ini_.c_str());
+  EXPECT_TRUE(fs::is_symlink(ini_));
+  EXPECT_EQ(ReadFile(dir_ + "/real/settings.ini"), "[CA]\r\nOpts=3\r\n");
+  CasOptions = 0;
+  ReadCasOptions(ini_.c_str());
+  EXPECT_EQ(CasOptions, 3);
+}
+
+// Every file operation of the rewrite failing in turn (a full disk at each
+// write, a read-only folder at the creation), and a kill before each: the
+// settings file keeps its previous content byte for byte, no temporary is
+// left after a failure, and a killed rewrite leaves the old or the new file.
+TEST_F(CasReliabilityTest, EveryFaultPointOfTheRewriteLosesNothing) {
+  std::string old = "[Paths]\r\n  Data=C:\\DATA  \r\n\r\n[CA]\r\nLast=abc\r\nOpts=3\r\n\r\n [Other] \r\n";
+  for (int i = 0; i < 40; ++i) old += "Key" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "an existing file" : "a missing file");
+    const auto prepare = [&] {
+      for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+      if (exists) WriteFile(ini_, old);
+    };
+    const auto rewrite = [&] {
+      CasOptions = 21;
+      WriteCasOptions(ini_.c_str());
+    };
+    const auto failed = [](int status) { return WEXITSTATUS(status) != 0; };
+    const reliability::FaultReport report =
+        reliability::CheckEveryFaultPoint(dir_, ini_, prepare, rewrite, failed);
+    EXPECT_GE(report.points, exists ? 10 : 6);
+    EXPECT_GE(report.failed, report.points - 1);  // only syncing the folder after the rename may fail unseen
+    std::printf("[ fault points ] casfilter rewrite of %s file: %d operations, %d failed, %d killed\n",
+                exists ? "an existing" : "a missing", report.points, report.failed, report.killed);
+  }
+}
+
+}  // namespace

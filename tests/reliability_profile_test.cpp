@@ -1,0 +1,127 @@
+// The profile routines under failures and hostile settings files: every file
+// operation of WritePrivateProfileString failing or killed in turn, files
+// nobody checked, long paths, links and directories.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/profile.h"
+#include "reliability_faults.h"
+#include "support/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProfileReliabilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/profile-reliability-XXXXXX";
+    dir_ = mkdtemp(name);
+    ini_ = dir_ + "/refimport.ini";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string dir_;
+  std::string ini_;
+};
+
+// Files whose value must be found again once written, every other line kept.
+TEST_F(ProfileReliabilityTest, AWrittenValueIsReadBackAndTheOtherLinesStay) {
+  struct Case {
+    const char* name;
+    std::string old;
+    std::string expected;
+  };
+  const std::string loneCr = ReadFixture("reliability/profile-last-line-lone-cr.ini");
+  const Case cases[] = {
+      // A last line that ends in a lone CR: the key line must not join it.
+      {"LastLineEndsInALoneCr", loneCr, loneCr + "\nOpts=42\n"},
+      {"LastLineWithoutLineEnd", "[BIDS]\r\nOther=1", "[BIDS]\r\nOther=1\r\nOpts=42\r\n"},
+      {"NulInsideALine", std::string("[BIDS]\r\nA=\0b\r\n", 14), std::string("[BIDS]\r\nA=\0b\r\nOpts=42\r\n", 23)},
+      {"OnlyCarriageReturns", std::string(1000, '\r'), std::string(1000, '\r') + "\n[BIDS]\nOpts=42\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(ini_, c.old);
+    ASSERT_EQ(platform::WritePrivateProfileString("BIDS", "Opts", "42", ini_.c_str()), 1);
+    EXPECT_EQ(platform::GetPrivateProfileInt("BIDS", "Opts", 7, ini_.c_str()), 42u);
+    EXPECT_EQ(ReadFile(ini_), c.expected);
+  }
+}
+
+TEST_F(ProfileReliabilityTest, ASettingsFileOfAHundredThousandLines) {
+  std::string content;
+  for (int s = 0; s < 1000; ++s) {
+    content += "[Section" + std::to_string(s) + "]\r\n";
+    for (int k = 0; k < 99; ++k) content += "Key" + std::to_string(k) + "=" + std::to_string(s) + "\r\n";
+  }
+  WriteFile(ini_, content);
+  EXPECT_EQ(platform::GetPrivateProfileInt("Section999", "Key98", 7, ini_.c_str()), 999u);
+  ASSERT_EQ(platform::WritePrivateProfileString("Section999", "Key98", "5", ini_.c_str()), 1);
+  EXPECT_EQ(ReadFile(ini_), content.substr(0, content.size() - 5) + "5\r\n");
+  ASSERT_EQ(platform::WritePrivateProfileString("BIDS", "Opts", "3", ini_.c_str()), 1);
+  EXPECT_EQ(ReadFile(ini_), content.substr(0, content.size() - 5) + "5\r\n\r\n[BIDS]\r\nOpts=3\r\n");
+  EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{"refimport.ini"});
+}
+
+TEST_F(ProfileReliabilityTest, APathOfFourThousandCharacters) {
+  std::string deep = dir_;
+  while (deep.size() < 4000 - 200) {
+    deep += "/" + std::string(180, 'p');
+    fs::create_directory(deep);
+  }
+  const std::string ini = deep + "/" + std::string(4000 - deep.size() - 1, 's');
+  ASSERT_EQ(ini.size(), 4000u);
+  ASSERT_EQ(platform::WritePrivateProfileString("BIDS", "Opts", "3", ini.c_str()), 1);
+  EXPECT_EQ(platform::GetPrivateProfileInt("BIDS", "Opts", 7, ini.c_str()), 3u);
+  EXPECT_EQ(reliability::NamesIn(deep).size(), 1u);
+}
+
+// A directory in the settings file's place is refused: nothing is written,
+// nothing is left, and reading answers the default.
+TEST_F(ProfileReliabilityTest, ASettingsFileThatIsADirectoryIsRefused) {
+  fs::create_directory(ini_);
+  EXPECT_EQ(platform::WritePrivateProfileString("BIDS", "Opts", "3", ini_.c_str()), 0);
+  EXPECT_EQ(platform::GetPrivateProfileInt("BIDS", "Opts", 7, ini_.c_str()), 7u);
+  EXPECT_TRUE(fs::is_directory(ini_));
+  EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{"refimport.ini"});
+}
+
+// A real read-only folder (where the permissions hold: not for root, whom
+// the injected failures of the next test stand in for).
+TEST_F(ProfileReliabilityTest, AReadOnlyFolderKeepsTheFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root; the injected failures cover it";
+  WriteFile(ini_, "[BIDS]\r\nOpts=1\r\n");
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(platform::WritePrivateProfileString("BIDS", "Opts", "3", ini_.c_str()), 0);
+  fs::permissions(dir_, fs::perms::owner_all);
+  EXPECT_EQ(ReadFile(ini_), "[BIDS]\r\nOpts=1\r\n");
+  EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{"refimport.ini"});
+}
+
+TEST_F(ProfileReliabilityTest, EveryFaultPointOfTheWriteLosesNothing) {
+  const std::string old = "; settings\r\n[Paths]\r\nData=C:\\DATA\r\n\r\n[BIDS]\r\nOpts=3\r\n[CA]\r\nOpts=21\r\n";
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "an existing file" : "a missing file");
+    const auto prepare = [&] {
+      for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+      if (exists) WriteFile(ini_, old);
+    };
+    const auto write = [&] {
+      if (platform::WritePrivateProfileString("BIDS", "Opts", "5", ini_.c_str()) != 1) _exit(1);
+    };
+    const auto failed = [](int status) { return WEXITSTATUS(status) != 0; };
+    const reliability::FaultReport report = reliability::CheckEveryFaultPoint(dir_, ini_, prepare, write, failed);
+    EXPECT_GE(report.points, exists ? 8 : 7);
+    EXPECT_GE(report.failed, report.points - 1);
+    std::printf("[ fault points ] WritePrivateProfileString on %s file: %d operations, %d failed, %d killed\n",
+                exists ? "an existing" : "a missing", report.points, report.failed, report.killed);
+  }
+}
+
+}  // namespace
