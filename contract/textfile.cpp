@@ -306,9 +306,24 @@ void RenameFile(TextFile& file, const char* newName) {
 }
 
 std::string RealFileName(const char* name) {
-  char* real = realpath(name, nullptr);
-  if (real == nullptr) return name;
-  std::string result = real;
-  std::free(real);
-  return result;
+  if (char* real = realpath(name, nullptr)) {
+    std::string result = real;
+    std::free(real);
+    return result;
+  }
+  // A link whose target does not exist yet names that target, so that the
+  // rewrite creates it and the link stays.
+  std::string current = name;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info {};
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = readlink(current.c_str(), target.data(), target.size());
+    if (n <= 0) break;
+    target.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = current.rfind('/');
+    if (target.front() != '/' && slash != std::string::npos) target = current.substr(0, slash + 1) + target;
+    current = target;
+  }
+  return current;
 }

@@ -67,6 +67,6 @@ void EraseFile(TextFile& file);
 // record takes the new name. Forces the directory entry to the disk.
 void RenameFile(TextFile& file, const char* newName);
 
-// The name of the file behind any symbolic links when it exists, else the
-// name as given: a file is replaced where it really lies.
+// The name of the file behind any symbolic links: a file is replaced where
+// it really lies, and a link to a file not yet made names that file.
 std::string RealFileName(const char* name);

@@ -251,6 +251,18 @@ TEST_F(CasReliabilityTest, ASettingsFileBehindALinkKeepsTheLink) {
   EXPECT_EQ(CasOptions, 3);
 }
 
+// A link whose target does not exist yet: the rewrite creates the target and
+// keeps the link, as the profile routines do.
+TEST_F(CasReliabilityTest, ALinkToAMissingSettingsFileGetsItsTargetCreated) {
+  fs::create_directory(dir_ + "/real");
+  fs::create_symlink("real/settings.ini", ini_);
+  CasOptions = 3;
+  WriteCasOptions(ini_.c_str());
+  EXPECT_TRUE(fs::is_symlink(ini_));
+  EXPECT_EQ(ReadFile(dir_ + "/real/settings.ini"), "\r\n[CA]\r\nOpts=3\r\n");
+  EXPECT_EQ(reliability::NamesIn(dir_ + "/real"), std::vector<std::string>{"settings.ini"});
+}
+
 // Every file operation of the rewrite failing in turn (a full disk at each
 // write, a read-only folder at the creation), and a kill before each: the
 // settings file keeps its previous content byte for byte, no temporary is
