@@ -11,7 +11,14 @@
 namespace fs = std::filesystem;
 
 std::string ResolveSettingsFile(const std::string& named, std::string& error) {
-  if (!named.empty()) return named;
+  if (!named.empty()) {
+    std::error_code ec;
+    if (fs::is_directory(named, ec)) {
+      error = "the settings file " + named + " is a directory: name a file with --settings";
+      return "";
+    }
+    return named;
+  }
   fs::path dir;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
     dir = xdg;

@@ -3,3 +3,6 @@
 refimport_test(reliability_cas_tests SOURCES reliability_cas_test.cpp LIBS cascore contract)
 refimport_test(reliability_platform_tests SOURCES reliability_profile_test.cpp LIBS refplatform)
 refimport_test(reliability_isi_tests SOURCES reliability_isi_test.cpp LIBS isicore contract)
+refimport_test(reliability_host_tests SOURCES reliability_host_test.cpp LIBS hostcore)
+target_compile_definitions(reliability_host_tests PRIVATE EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+add_dependencies(reliability_host_tests refimport isifilter casfilter)
