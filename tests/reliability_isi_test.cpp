@@ -3,6 +3,7 @@
 // checked.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ TEST_F(IsiReliabilityDeathTest, EveryAllocationOfAnImportFailingInTurnIsTheStop2
   }
   const std::uint64_t requests = platform::GetHeapStats().requests;
   ASSERT_GT(requests, 10u);
+  std::printf("[ fault points ] isifilter import: %llu allocations, each failing in turn\n",
+              static_cast<unsigned long long>(requests));
   for (std::uint64_t n = 1; n <= requests; ++n) {
     SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests));
     EXPECT_EXIT(
