@@ -5,7 +5,6 @@
 // line outside the "[CA]" section (stripped, as the rewrite writes them, the
 // empty ones aside), the section's own lines upper-cased, and nothing but the
 // settings file may be left in its folder.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "overseer.h"
 #include "texthelp.h"
 #include "textread.h"
+#include "fuzz_files.h"
 
 namespace {
 
@@ -105,26 +105,6 @@ Parts NewParts(const std::vector<ShortText>& lines, std::int16_t word) {
   if (k == lines.size() || Text(lines[k]) != "Opts=" + std::to_string(word)) std::abort();
   AddStripped(parts.after, lines, k + 1, lines.size());
   return parts;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::string content;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) content.append(buffer, n);
-    std::fclose(file);
-  }
-  return content;
-}
-
-int EntriesIn(const std::string& dir) {
-  int n = 0;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++n;
-    closedir(d);
-  }
-  return n;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // value back, and the old content may differ from the new one inside one line
 // only (the key's value replaced, or lines added), so that every other line
 // is kept byte for byte. Nothing but the file may be left in its folder.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,31 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_files.h"
 #include "platform/profile.h"
-
-namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::string content;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) content.append(buffer, n);
-    std::fclose(file);
-  }
-  return content;
-}
-
-int EntriesIn(const std::string& dir) {
-  int n = 0;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++n;
-    closedir(d);
-  }
-  return n;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string dir = [] {

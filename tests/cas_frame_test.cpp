@@ -14,42 +14,22 @@
 #include "platform/frontend.h"
 #include "platform/heap.h"
 #include "platform/messagebox.h"
+#include "support/cas_harness.h"
 
 namespace {
 
 int Beeps = 0;
 std::vector<int> ChainOrder;
 
-class CasFrameTest : public ::testing::Test {
+class CasFrameTest : public CasLibraryTest {
  protected:
   void SetUp() override {
-    platform::HeapFailNever();
-    baseline_ = platform::GetHeapStats().blocksInUse;
-    ExitProc = nullptr;
-    HeapError = nullptr;
-    OverseerStartup();
-    CasemapStartup();
-    CasStartup();
+    CasLibraryTest::SetUp();
     Beeps = 0;
     BeepProc = [] { ++Beeps; };
     ChainOrder.clear();
-    previous_ = platform::SetFrontEnd(&frontEnd_);
   }
-  void TearDown() override {
-    platform::SetFrontEnd(previous_);
-    RunExitProcs();
-    EXPECT_EQ(platform::GetHeapStats().blocksInUse, baseline_) << "blocks leaked";
-    platform::HeapFailNever();
-  }
-  // A front end that answers the next box with the keys.
-  void Answer(const std::string& keys) {
-    frontEnd_.~ScriptedFrontEnd();
-    new (&frontEnd_) platform::ScriptedFrontEnd(platform::ScriptedFrontEnd::ParseKeys(keys));
-  }
-
-  platform::ScriptedFrontEnd frontEnd_{{}};
-  platform::FrontEnd* previous_ = nullptr;
-  std::int64_t baseline_ = 0;
+  void Answer(const std::string& keys) { AnswerWith(keys); }
 };
 
 TEST_F(CasFrameTest, ReportTextsAndButtons) {

@@ -18,12 +18,11 @@
 #include "platform/frontend.h"
 #include "platform/heap.h"
 #include "select.h"
+#include "support/cas_harness.h"
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
 
 namespace {
-
-constexpr const char* NoSettings = "/nonexistent/refimport.ini";
 
 struct CasResult {
   int status;
@@ -38,39 +37,12 @@ CasResult Snapshot(const RefRecordOf<CasSlotCount>& record) {
   return result;
 }
 
-std::string Lines(std::initializer_list<std::string> lines, const char* end = "\r\n") {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
-
-class CasLoadRefTest : public ::testing::Test {
+class CasLoadRefTest : public CasLibraryTest {
  protected:
-  void SetUp() override {
-    platform::HeapFailNever();
-    baseline_ = platform::GetHeapStats().blocksInUse;
-    ExitProc = nullptr;
-    HeapError = nullptr;
-    PendingIoError = 0;
-    OverseerStartup();
-    CasemapStartup();
-    CasStartup();
-    previous_ = platform::SetFrontEnd(&frontEnd_);
-  }
-  void TearDown() override {
-    platform::SetFrontEnd(previous_);
-    RunExitProcs();
-    EXPECT_EQ(platform::GetHeapStats().blocksInUse, baseline_) << "blocks leaked";
-    platform::HeapFailNever();
-  }
-
   static CasResult Call(MemoryStream& stream, const char* ini = NoSettings) {
     return Snapshot(*LoadRef(7, &stream.Record(), ini));
   }
-  void ForgetBoxes() {
-    frontEnd_.~ScriptedFrontEnd();
-    new (&frontEnd_) platform::ScriptedFrontEnd({});
-  }
+  void ForgetBoxes() { AnswerWith(""); }
   // Every call until one answers other than LoadMore (at most 100).
   static std::vector<CasResult> ImportAll(MemoryStream& stream) {
     std::vector<CasResult> results;
@@ -78,13 +50,7 @@ class CasLoadRefTest : public ::testing::Test {
     while (results.back().status == LoadMore && results.size() < 100);
     return results;
   }
-
-  platform::ScriptedFrontEnd frontEnd_{{}};
-  platform::FrontEnd* previous_ = nullptr;
-  std::int64_t baseline_ = 0;
 };
-
-const std::string Start = "L1 ANSWER 1 OF 2 COPYRIGHT 1995 ACS";
 
 struct Expected {
   int status;

@@ -21,6 +21,7 @@
 #include "platform/frontend.h"
 #include "platform/heap.h"
 #include "reliability_faults.h"
+#include "support/cas_harness.h"
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
 
@@ -28,36 +29,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* NoSettings = "/nonexistent/refimport.ini";
-const std::string Start = "L1 ANSWER 1 OF 2 COPYRIGHT 1995 ACS";
-
-std::string Lines(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-class CasReliabilityTest : public ::testing::Test {
+class CasReliabilityTest : public CasLibraryTest {
  protected:
   void SetUp() override {
-    platform::HeapFailNever();
-    baseline_ = platform::GetHeapStats().blocksInUse;
-    ExitProc = nullptr;
-    HeapError = nullptr;
-    PendingIoError = 0;
-    OverseerStartup();
-    CasemapStartup();
-    CasStartup();
-    previous_ = platform::SetFrontEnd(&frontEnd_);
+    CasLibraryTest::SetUp();
     char name[] = "/tmp/cas-reliability-XXXXXX";
     dir_ = mkdtemp(name);
     ini_ = dir_ + "/refimport.ini";
   }
   void TearDown() override {
-    platform::SetFrontEnd(previous_);
-    RunExitProcs();
-    EXPECT_EQ(platform::GetHeapStats().blocksInUse, baseline_) << "blocks leaked";
-    platform::HeapFailNever();
+    CasLibraryTest::TearDown();
     fs::remove_all(dir_);
   }
 
@@ -75,9 +56,6 @@ class CasReliabilityTest : public ::testing::Test {
     return statuses;
   }
 
-  platform::ScriptedFrontEnd frontEnd_{{}};
-  platform::FrontEnd* previous_ = nullptr;
-  std::int64_t baseline_ = 0;
   std::string dir_;
   std::string ini_;
 };
@@ -103,8 +81,7 @@ TEST_F(CasReliabilityTest, EachOfTheFourteenAllocationsFailingInTurn) {
     EXPECT_EQ(stream.Consumed(), 0u);
     ASSERT_EQ(frontEnd_.Shown().size(), 3u);
     for (const auto& box : frontEnd_.Shown()) EXPECT_EQ(box.caption, "Out of memory!");
-    frontEnd_.~ScriptedFrontEnd();
-    new (&frontEnd_) platform::ScriptedFrontEnd({});
+    AnswerWith("");
   }
 }
 
