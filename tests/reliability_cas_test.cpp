@@ -188,12 +188,7 @@ TEST_F(CasReliabilityTest, ASettingsFileOfAHundredThousandLines) {
 
 // A path of 4,000 characters is used in full for reading and rewriting.
 TEST_F(CasReliabilityTest, APathOfFourThousandCharacters) {
-  std::string deep = dir_;
-  while (deep.size() < 4000 - 200) {
-    deep += "/" + std::string(180, 'p');
-    fs::create_directory(deep);
-  }
-  const std::string ini = deep + "/" + std::string(4000 - deep.size() - 1, 's');
+  const std::string ini = reliability::PathOfLength(dir_, 4000);
   ASSERT_EQ(ini.size(), 4000u);
   WriteFile(ini, "[CA]\r\nOpts=4\r\n");
   ReadCasOptions(ini.c_str());
@@ -201,7 +196,7 @@ TEST_F(CasReliabilityTest, APathOfFourThousandCharacters) {
   CasOptions = 6;
   WriteCasOptions(ini.c_str());
   EXPECT_EQ(ReadFile(ini), "[CA]\r\nOpts=6\r\n");
-  EXPECT_EQ(reliability::NamesIn(deep).size(), 1u);
+  EXPECT_EQ(reliability::NamesIn(fs::path(ini).parent_path().string()).size(), 1u);
 }
 
 // A settings file that is a directory stops with the box; the directory and

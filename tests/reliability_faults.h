@@ -143,4 +143,15 @@ inline FaultReport CheckEveryFaultPoint(const std::string& dir, const std::strin
   return report;
 }
 
+// A file name of exactly length characters under dir, in folders of 180
+// characters each (a name part may be at most 255).
+inline std::string PathOfLength(const std::string& dir, std::size_t length) {
+  std::string deep = dir;
+  while (deep.size() < length - 200) {
+    deep += "/" + std::string(180, 'p');
+    std::filesystem::create_directory(deep);
+  }
+  return deep + "/" + std::string(length - deep.size() - 1, 's');
+}
+
 }  // namespace reliability

@@ -70,16 +70,11 @@ TEST_F(ProfileReliabilityTest, ASettingsFileOfAHundredThousandLines) {
 }
 
 TEST_F(ProfileReliabilityTest, APathOfFourThousandCharacters) {
-  std::string deep = dir_;
-  while (deep.size() < 4000 - 200) {
-    deep += "/" + std::string(180, 'p');
-    fs::create_directory(deep);
-  }
-  const std::string ini = deep + "/" + std::string(4000 - deep.size() - 1, 's');
+  const std::string ini = reliability::PathOfLength(dir_, 4000);
   ASSERT_EQ(ini.size(), 4000u);
   ASSERT_EQ(platform::WritePrivateProfileString("BIDS", "Opts", "3", ini.c_str()), 1);
   EXPECT_EQ(platform::GetPrivateProfileInt("BIDS", "Opts", 7, ini.c_str()), 3u);
-  EXPECT_EQ(reliability::NamesIn(deep).size(), 1u);
+  EXPECT_EQ(reliability::NamesIn(fs::path(ini).parent_path().string()).size(), 1u);
 }
 
 // A directory in the settings file's place is refused: nothing is written,
