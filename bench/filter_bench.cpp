@@ -1,11 +1,14 @@
-// filter_bench [--megabytes N] [--filter cas|isi]...
+// filter_bench [--megabytes N] [--filter cas|isi]... [--host]
 //
 // Generates a download of about N MB per filter (CR LF lines, accented names,
 // multi-line fields), imports it through the plug-in exactly as refimport
 // does, and reports MB/s, records/s and the peak resident memory. Each run is
 // a child process of its own, at a tenth of the size and at the full size, so
-// that the two peaks show whether memory grows with the file.
+// that the two peaks show whether memory grows with the file. With --host,
+// refimport itself converts the same files to every output format.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,20 +113,58 @@ int MeasureInChild(const std::string& filter, const std::string& path) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+// refimport beside this program converting the file to the format, its
+// output thrown away; prints the time and the child's peak memory.
+int MeasureHost(const std::string& filter, const std::string& path, const std::string& format) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return 1;
+  self[n] = '\0';
+  std::string program(self);
+  program = program.substr(0, program.rfind('/')) + "/refimport";
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execl(program.c_str(), "refimport", "-q", "--settings", "/tmp/filter-bench.ini", "--filter", filter.c_str(),
+          "--format", format.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  struct stat info {};
+  stat(path.c_str(), &info);
+  const double megabytes = static_cast<double>(info.st_size) / (1024.0 * 1024.0);
+  std::printf("refimport %-4s %-8s %7.1f MB  %7.2f s  %8.1f MB/s  peak RSS %6.1f MB\n", filter.c_str(),
+              format.c_str(), megabytes, seconds, megabytes / seconds,
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::fflush(stdout);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   long megabytes = 100;
+  bool host = false;
   std::vector<std::string> filters;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--megabytes") == 0 && i + 1 < argc) megabytes = std::atol(argv[++i]);
     else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) filters.push_back(argv[++i]);
+    else if (std::strcmp(argv[i], "--host") == 0) host = true;
   }
   if (filters.empty()) filters = {"isi", "cas"};
   int status = 0;
   for (const std::string& filter : filters) {
     for (long size : {std::max(1L, megabytes / 10), megabytes})
       status |= MeasureInChild(filter, Generate(filter, size));
+    if (!host) continue;
+    for (const char* format : {"raw", "text", "ris", "bibtex", "csl-json"})
+      for (long size : {std::max(1L, megabytes / 10), megabytes})
+        status |= MeasureHost(filter, Generate(filter, size), format);
   }
   return status;
 }

@@ -278,7 +278,8 @@ Exit status: 0 success; 1 an input could not be read or gave no reference;
 int main(int argc, char** argv) {
   CLI::App app{"refimport: reads CAS text files, STN Express transcripts and BIDS (ISI) downloads\n"
                "through their import filters and writes the references as a listing, RIS,\n"
-               "BibTeX, CSL-JSON or the filters' raw records."};
+               "BibTeX, CSL-JSON or the filters' raw records.",
+               "refimport"};
   app.set_version_flag("--version", std::string("refimport ") + REFIMPORT_VERSION);
   app.footer(Examples);
   ImportOptions options;
