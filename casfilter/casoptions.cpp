@@ -5,6 +5,7 @@
 #include "casemap.h"
 #include "iocheck.h"
 #include "optionsdialog.h"
+#include "platform/files.h"
 #include "textfile.h"
 #include "texthelp.h"
 
@@ -191,7 +192,9 @@ void ReadCasOptions(const char* iniPath) {
 
 void WriteCasOptions(const char* iniPath) {
   if (iniPath == nullptr) return;
-  const std::string target = RealFileName(iniPath);
+  // The file behind any symbolic links is replaced where it really lies; a
+  // link to a file not yet made names that file.
+  const std::string target = platform::FinalPath(iniPath);
   OldSettings old;
   AssignFile(old.File, target.c_str());
   old.Exists = OpenIfExists(old.File);

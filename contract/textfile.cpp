@@ -5,13 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/chars.h"
 #include "platform/fileops.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -294,36 +293,5 @@ void RenameFile(TextFile& file, const char* newName) {
     return;
   }
   SetName(file, newName);
-  // The new directory entry is made durable too; a file system that cannot
-  // sync a directory loses nothing by it.
-  const std::size_t slash = target.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const int fd = Injected(FileOp::SyncFolder) ? -1 : open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-}
-
-std::string RealFileName(const char* name) {
-  if (char* real = realpath(name, nullptr)) {
-    std::string result = real;
-    std::free(real);
-    return result;
-  }
-  // A link whose target does not exist yet names that target, so that the
-  // rewrite creates it and the link stays.
-  std::string current = name;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat info {};
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t n = readlink(current.c_str(), target.data(), target.size());
-    if (n <= 0) break;
-    target.resize(static_cast<std::size_t>(n));
-    const std::size_t slash = current.rfind('/');
-    if (target.front() != '/' && slash != std::string::npos) target = current.substr(0, slash + 1) + target;
-    current = target;
-  }
-  return current;
+  platform::SyncFolderOf(target);  // the new entry is made durable too
 }

@@ -66,7 +66,3 @@ void EraseFile(TextFile& file);
 // Renames the file, replacing any file of the new name; on success the
 // record takes the new name. Forces the directory entry to the disk.
 void RenameFile(TextFile& file, const char* newName);
-
-// The name of the file behind any symbolic links: a file is replaced where
-// it really lies, and a link to a file not yet made names that file.
-std::string RealFileName(const char* name);

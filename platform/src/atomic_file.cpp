@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -113,12 +113,17 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
     return false;
   }
   // Make the rename itself durable; the file is already replaced either way.
-  const int dir = Injected(FileOp::SyncFolder) ? -1 : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  SyncFolderOf(path);
+  return true;
+}
+
+void SyncFolderOf(const std::string& path) {
+  const int dir =
+      Injected(FileOp::SyncFolder) ? -1 : open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);
   }
-  return true;
 }
 
 }  // namespace platform

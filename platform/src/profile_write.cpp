@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "atomic_file.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "profile_lines.h"
 
