@@ -22,6 +22,7 @@
 #include "platform/frontend.h"
 #include "platform/heap.h"
 #include "support/memory_stream.h"
+#include "support/cas_start.h"
 
 namespace {
 
@@ -49,12 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t baseline = platform::GetHeapStats().blocksInUse;
   platform::ScriptedFrontEnd frontEnd(keys);
   platform::FrontEnd* previous = platform::SetFrontEnd(&frontEnd);
-  ExitProc = nullptr;
-  HeapError = nullptr;
-  PendingIoError = 0;
-  OverseerStartup();
-  CasemapStartup();
-  CasStartup();
+  StartCasCore();
   CasOptions = options;  // the settings file is absent, so the word stays
   MemoryStream stream(input, block);
   for (std::size_t calls = 0;; ++calls) {

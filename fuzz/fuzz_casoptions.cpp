@@ -22,6 +22,7 @@
 #include "texthelp.h"
 #include "textread.h"
 #include "fuzz_files.h"
+#include "support/cas_start.h"
 
 namespace {
 
@@ -127,11 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
   }
 
-  ExitProc = nullptr;
-  PendingIoError = 0;
-  OverseerStartup();
-  CasemapStartup();
-  CasStartup();
+  StartCasCore();
   ReadCasOptions(path.c_str());
   CasOptions = word;
   WriteCasOptions(path.c_str());

@@ -8,35 +8,14 @@
 #include "plugin.h"
 #include "reference.h"
 #include "support/fixtures.h"
+#include "support/plugin_harness.h"
 #include "support/run.h"
 
 namespace {
 
-class CasDialogsTest : public ::testing::Test {
+class CasDialogsTest : public LoadedPluginTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    plugin_ = FilterPlugin::Load(FindPlugin("cas"), error);
-    ASSERT_TRUE(plugin_) << error;
-  }
-  void TearDown() override {
-    plugin_.reset();
-    for (const std::string& f : files_) std::remove(f.c_str());
-  }
-
-  std::string Ini(const std::string& content) {
-    files_.push_back(TempSettings(content));
-    return files_.back();
-  }
-
-  // Runs OPTS with the keys; answers the dialog as it was drawn when it opened.
-  std::string RunOptions(const std::string& ini, const std::string& keys) {
-    platform::ScriptedFrontEnd scripted(platform::ScriptedFrontEnd::ParseKeys(keys));
-    platform::FrontEnd* previous = platform::SetFrontEnd(&scripted);
-    plugin_->opts(1, ini.c_str());
-    platform::SetFrontEnd(previous);
-    return scripted.Opened().empty() ? "" : scripted.Opened().front();
-  }
+  CasDialogsTest() : LoadedPluginTest("cas") {}
 
   // Every call over the file, the keys answering the dialogs; the screens
   // of the dialogs as they opened go to *screens.
@@ -53,9 +32,6 @@ class CasDialogsTest : public ::testing::Test {
     if (screens != nullptr) *screens = scripted.Opened();
     return refs;
   }
-
-  std::unique_ptr<FilterPlugin> plugin_;
-  std::vector<std::string> files_;
 };
 
 bool Has(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }

@@ -14,16 +14,14 @@
 #include "frame.h"
 #include "overseer.h"
 #include "texthelp.h"
+#include "support/cas_start.h"
 
 namespace {
 
 class CasParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ExitProc = nullptr;  // a fresh start, as the loader gives it
-    OverseerStartup();
-    CasemapStartup();
-    CasStartup();
+    StartCasCore();
     AllocateBuffers();
     ClearRecord();
   }

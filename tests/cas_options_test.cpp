@@ -16,6 +16,7 @@
 #include "frame.h"
 #include "overseer.h"
 #include "support/fixtures.h"
+#include "support/cas_start.h"
 
 namespace fs = std::filesystem;
 
@@ -27,11 +28,7 @@ class CasOptionsTest : public ::testing::Test {
     char name[] = "/tmp/cas-options-XXXXXX";
     dir_ = mkdtemp(name);
     ini_ = dir_ + "/refimport.ini";
-    ExitProc = nullptr;
-    PendingIoError = 0;
-    OverseerStartup();
-    CasemapStartup();
-    CasStartup();
+    StartCasCore();
   }
   void TearDown() override {
     RunExitProcs();

@@ -10,6 +10,7 @@
 #include "overseer.h"
 #include "sourcesplit.h"
 #include "texthelp.h"
+#include "support/cas_start.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ const SplitCase SplitCases[] = {
 TEST(CasSourceSplit, FillsTheSlotsOfEachDocumentType) {
   for (const SplitCase& c : SplitCases) {
     SCOPED_TRACE(std::string(1, c.letter) + " " + c.source);
-    ExitProc = nullptr;  // a fresh start, as the loader gives it
-    OverseerStartup();
-    CasemapStartup();
-    CasStartup();
+    StartCasCore();
     AllocateBuffers();
     ClearRecord();
     AssignText(SourceText, c.source.data(), c.source.size());

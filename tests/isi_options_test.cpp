@@ -9,43 +9,19 @@
 #include "plugin.h"
 #include "reference.h"
 #include "support/fixtures.h"
+#include "support/plugin_harness.h"
 #include "support/run.h"
 
 namespace {
 
-class IsiOptionsTest : public ::testing::Test {
+class IsiOptionsTest : public LoadedPluginTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    plugin_ = FilterPlugin::Load(FindPlugin("isi"), error);
-    ASSERT_TRUE(plugin_) << error;
-  }
-  void TearDown() override {
-    plugin_.reset();
-    for (const std::string& f : files_) std::remove(f.c_str());
-  }
-
-  // Runs OPTS answering with the keys; answers what the dialog showed first.
-  std::string RunOptions(const std::string& ini, const std::string& keys) {
-    platform::ScriptedFrontEnd scripted(platform::ScriptedFrontEnd::ParseKeys(keys));
-    platform::FrontEnd* previous = platform::SetFrontEnd(&scripted);
-    plugin_->opts(1, ini.c_str());
-    platform::SetFrontEnd(previous);
-    return scripted.Opened().empty() ? "" : scripted.Opened().front();
-  }
-
-  std::string Ini(const std::string& content) {
-    files_.push_back(TempSettings(content));
-    return files_.back();
-  }
+  IsiOptionsTest() : LoadedPluginTest("isi") {}
 
   Reference FirstReference(const std::string& ini) {
     InputFile input(FixturePath("isi/zeolites.isi"));
     return CopyRecord(plugin_->loadRef(1, &input.Record(), ini.c_str()), plugin_->SlotCount());
   }
-
-  std::unique_ptr<FilterPlugin> plugin_;
-  std::vector<std::string> files_;
 };
 
 TEST_F(IsiOptionsTest, TheDialogShowsItsCaptionControlsAndStoredBits) {

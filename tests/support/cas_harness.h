@@ -8,14 +8,9 @@
 #include <new>
 #include <string>
 
-#include "casemap.h"
-#include "exitproc.h"
-#include "frame.h"
-#include "memory.h"
-#include "overseer.h"
 #include "platform/frontend.h"
 #include "platform/heap.h"
-#include "textread.h"
+#include "support/cas_start.h"
 
 inline constexpr const char* NoSettings = "/nonexistent/refimport.ini";
 // A start line of an STN-style record.
@@ -33,12 +28,7 @@ class CasLibraryTest : public ::testing::Test {
   void SetUp() override {
     platform::HeapFailNever();
     baseline_ = platform::GetHeapStats().blocksInUse;
-    ExitProc = nullptr;
-    HeapError = nullptr;
-    PendingIoError = 0;
-    OverseerStartup();
-    CasemapStartup();
-    CasStartup();
+    StartCasCore();
     previous_ = platform::SetFrontEnd(&frontEnd_);
   }
   void TearDown() override {
