@@ -17,3 +17,11 @@ function(refimport_plugin target mapfile)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${mapfile})
 endfunction()
+
+# GCC 12 at -O3 reports overlapping copies inside std::string's operator+
+# that cannot happen (a false positive of its -Wrestrict); without this the
+# Release build of the host fails.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 14)
+  add_compile_options(-Wno-restrict)
+endif()
