@@ -214,7 +214,8 @@ Outcome RunRaw(const Settings& s, const std::string& bin, std::vector<std::strin
 }
 
 // All the small files in one run, less a run over one of them, per file: the
-// start-up of each file's fresh plug-in and its one record.
+// start-up of each file's fresh plug-in and its one record. The ratio is the
+// median of each run's CAS figure over the ISI figure measured right after.
 bool PrintStartupTable(const Settings& s) {
   const std::vector<std::string> lists[2] = {SmallFiles(s, InputKind::Cas), SmallFiles(s, InputKind::Isi)};
   if (lists[0].empty() || lists[1].empty()) return false;
@@ -223,6 +224,7 @@ bool PrintStartupTable(const Settings& s) {
               s.smallFiles);
   for (const std::string& bin : s.bins) {
     std::vector<double> perFile[2];
+    std::vector<double> ratios;
     for (int r = 0; r < std::max(3, s.runs / 2); ++r) {
       for (int k = 0; k < 2; ++k) {
         const Outcome one = RunRaw(s, bin, lists[k].begin(), lists[k].begin() + 1);
@@ -230,11 +232,11 @@ bool PrintStartupTable(const Settings& s) {
         if (!one.ok || !all.ok) return false;
         perFile[k].push_back((all.seconds - one.seconds) / (s.smallFiles - 1) * 1000.0);
       }
+      ratios.push_back(perFile[0].back() / perFile[1].back());
     }
-    const double cas = Median(perFile[0]);
-    const double isi = Median(perFile[1]);
     const std::string label = bin == s.bins[0] ? "refimport" : "refimport @ " + bin;
-    std::printf("| %s | %.2f | %.2f | %.1f\xC3\x97 |\n", label.c_str(), cas, isi, cas / isi);
+    std::printf("| %s | %.3f | %.3f | %.2f\xC3\x97 |\n", label.c_str(), Median(perFile[0]), Median(perFile[1]),
+                Median(ratios));
   }
   return true;
 }
@@ -243,9 +245,9 @@ std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> items;
   std::size_t start = 0;
   for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
-    items.push_back(text.substr(start, comma - start));
-  items.push_back(text.substr(start));
-  return items;
+    if (comma > start) items.push_back(text.substr(start, comma - start));
+  if (start < text.size()) items.push_back(text.substr(start));
+  return items;  // "" is the empty list: --kinds "" measures only the small files
 }
 
 bool ParseArgs(int argc, char** argv, Settings& s) {
