@@ -48,19 +48,12 @@ Reference CasRecord(std::uint8_t kind) {
 
 // What a writer prints for the references, framed by Begin and End.
 std::string Written(const std::string& format, const std::vector<Reference>& refs) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
-  {
-    auto writer = MakeWriter(format, out);
-    writer->Begin();
-    for (const Reference& ref : refs) writer->Write(ref);
-    writer->End();
-  }
-  std::fclose(out);
-  std::string text(data, size);
-  std::free(data);
-  return text;
+  StringSink out;
+  auto writer = MakeWriter(format, out);
+  writer->Begin();
+  for (const Reference& ref : refs) writer->Write(ref);
+  writer->End();
+  return out.Text();
 }
 
 TEST(AnsiToUtf8, ConvertsWindows1252AndKeepsItsUndefinedBytes) {
