@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,17 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 
 std::string Reason(int errorNumber) { return std::strerror(errorNumber); }
 
+// The file an existing path names, its links followed by the kernel (so that
+// its protected_symlinks rule holds); the path itself where /proc cannot say.
+std::string FinalPath(const std::string& path) {
+  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return path;
+  char final[PATH_MAX];
+  const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), final, sizeof final);
+  close(fd);
+  return n > 0 && n < static_cast<ssize_t>(sizeof final) ? std::string(final, static_cast<std::size_t>(n)) : path;
+}
+
 }  // namespace
 
 OutputFaultHook SetOutputFaultHook(OutputFaultHook hook) noexcept {
@@ -60,19 +72,20 @@ bool Output::Open(const std::string& path, std::string& error) {
   struct stat info {};
   if (stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
-      error = "cannot write to " + path + ": it is a directory; give a file name to -o";
+      error = "cannot write " + path + ": it is a directory; give a file name to -o";
       return false;
     }
     if (!S_ISREG(info.st_mode)) return OpenDirect(error);
     existed_ = true;
   } else if (errno != ENOENT) {
-    error = "cannot write to " + path + ": " + Reason(errno);
+    error = "cannot write " + path + ": " + Reason(errno);
     return false;
   }
   std::string reason;
   const int injected = Fault(OutputOp::Create);
-  if (injected != 0 || !replacement_.Begin(path, reason)) {
-    error = "cannot write to " + path + ": " + (injected != 0 ? Reason(injected) : reason);
+  if (injected != 0 || !replacement_.Begin(existed_ ? FinalPath(path) : path, reason)) {
+    error = "cannot write " + path + ": " + Reason(injected != 0 ? injected : errno) +
+            (existed_ ? "; it is left as it was" : "");
     return false;
   }
   replacing_ = true;
@@ -83,7 +96,7 @@ bool Output::Open(const std::string& path, std::string& error) {
 bool Output::OpenDirect(std::string& error) {
   fd_ = open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) {
-    error = "cannot write to " + path_ + ": " + Reason(errno);
+    error = "cannot write " + path_ + ": " + Reason(errno);
     return false;
   }
   ownsFd_ = true;
@@ -99,22 +112,22 @@ void Output::Put(std::string_view text) {
 
 void Output::Flush() {
   if (buffer_.empty() || Failed()) return;
+  // An injected failure stores part of the block first, as a full disk does.
   const int injected = Fault(OutputOp::Write);
   const std::size_t size = injected != 0 ? buffer_.size() / 2 : buffer_.size();
   std::string reason;
-  int failure = injected;
+  int failure = 0;
   if (replacing_) {
-    if (!replacement_.Write(buffer_.data(), size, reason) && failure == 0) failure = EIO;
+    if (!replacement_.Write(buffer_.data(), size, reason)) failure = errno;
   } else {
-    const int written = WriteAll(fd_, buffer_.data(), size);
-    if (failure == 0) failure = written;
+    failure = WriteAll(fd_, buffer_.data(), size);
   }
   buffer_.clear();
-  if (failure != 0) Fail(failure, reason);
+  if (injected != 0 || failure != 0) Fail(injected != 0 ? injected : failure);
 }
 
-void Output::Fail(int errorNumber, const std::string& reason) {
-  error_ = "cannot write " + name_ + ": " + (reason.empty() ? Reason(errorNumber) : reason);
+void Output::Fail(int errorNumber) {
+  error_ = "cannot write " + name_ + ": " + Reason(errorNumber);
   if (replacing_) {
     error_ += existed_ ? "; it is left as it was" : "; no file was made";
     Discard();
@@ -126,13 +139,13 @@ bool Output::Commit(std::string& error) {
   if (!Failed() && replacing_) {
     std::string reason;
     const int injected = Fault(OutputOp::Commit);
-    if (injected != 0 || !replacement_.Commit(reason)) Fail(injected != 0 ? injected : EIO, injected != 0 ? "" : reason);
+    if (injected != 0 || !replacement_.Commit(reason)) Fail(injected != 0 ? injected : errno);
     replacing_ = false;
   } else if (!Failed() && ownsFd_) {
     const int injected = Fault(OutputOp::Close);
     const bool closed = close(fd_) == 0;
     ownsFd_ = false;
-    if (injected != 0 || !closed) Fail(injected != 0 ? injected : errno, "");
+    if (injected != 0 || !closed) Fail(injected != 0 ? injected : errno);
   }
   error = error_;
   return !Failed();

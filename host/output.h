@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "replacement.h"
+#include "platform/replace.h"
 #include "writer.h"
 
 // The points at which the output meets the system. A test installs a hook
@@ -52,9 +52,8 @@ class Output : public OutputSink {
  private:
   bool OpenDirect(std::string& error);
   void Flush();
-  // Ends all writing with a message of the reason (the error number's text
-  // when reason is empty).
-  void Fail(int errorNumber, const std::string& reason);
+  // Ends all writing with a message of the reason.
+  void Fail(int errorNumber);
 
   std::string path_;
   std::string name_ = "standard output";  // for messages
@@ -65,7 +64,7 @@ class Output : public OutputSink {
   bool interactive_ = false;  // a terminal: written as it comes
   bool replacing_ = false;
   bool existed_ = false;
-  FileReplacement replacement_;
+  platform::FileReplacement replacement_;
 };
 
 // The first input that is the same file as the output (same device and

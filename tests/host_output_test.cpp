@@ -256,7 +256,7 @@ TEST_F(OutputTarget, AnOutputThatIsAnInputIsRefused) {
   }
 }
 
-TEST_F(OutputTarget, AReplacedFileKeepsItsModeAndOwner) {
+TEST_F(OutputTarget, AReplacedFileKeepsItsModeAndOwnerAndItsLinks) {
   const std::string out = dir_ + "/refs.ris";
   WriteFile(out, "old\n");
   ASSERT_EQ(chmod(out.c_str(), 0600), 0);
@@ -274,6 +274,15 @@ TEST_F(OutputTarget, AReplacedFileKeepsItsModeAndOwner) {
     EXPECT_EQ(info.st_uid, 65534u);
     EXPECT_EQ(info.st_gid, 65534u);
   }
+  // Through a symbolic link the file it names is replaced; the link stays.
+  const std::string link = dir_ + "/link.ris";
+  ASSERT_EQ(symlink("refs.ris", link.c_str()), 0);
+  WriteFile(out, "old\n");
+  const RunResult linked = RunShell(Refimport({"-o", link, input_}));
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(out), ReadFile(link));
+  EXPECT_NE(ReadFile(out), "old\n");
   // A new file is made as the umask says.
   const std::string fresh = dir_ + "/new.ris";
   const RunResult made = RunShell("umask 027; " + Refimport({"-o", fresh, input_}));
