@@ -30,9 +30,10 @@ std::string Names(const std::vector<std::string>& names) {
   return out + "]";
 }
 
-// A year of four digits is a date; any other text is kept as a literal date.
+// A year of four digits is a date (a JSON number: no leading zero); any other
+// text is kept as a literal date.
 std::string Issued(const std::string& year) {
-  bool digits = year.size() == 4;
+  bool digits = year.size() == 4 && year[0] != '0';
   for (const char c : year) digits = digits && c >= '0' && c <= '9';
   return digits ? "{\"date-parts\":[[" + year + "]]}" : "{\"literal\":" + JsonUtf8(year) + "}";
 }

@@ -175,6 +175,8 @@ TEST(Writers, CslJsonNamesDatesAndEscapes) {
   EXPECT_NE(json.find("\"type\":\"document\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"issued\":{\"date-parts\":[[1996]]}"), std::string::npos) << json;
   EXPECT_TRUE(json.starts_with("[\n{") && json.ends_with("}\n]\n")) << json;
+  ref.slots[1] = "0997";  // no JSON number
+  EXPECT_NE(Written("csl-json", {ref}).find("\"issued\":{\"literal\":\"0997\"}"), std::string::npos);
 }
 
 TEST(Writers, TextListingWrapsLongValuesUnderTheirLabel) {
