@@ -292,8 +292,9 @@ constexpr const char* Examples = R"(Examples:
   refimport --format ris - < download.txt --filter isi
   refimport options --filter cas                  choose what the CAS filter imports
 
-Exit status: 0 success; 1 an input could not be read or gave no reference;
-2 a usage error; a filter's runtime-error stop gives its code (such as 203).)";
+Exit status: 0 success; 1 an input could not be read or gave no reference, or the
+output could not be written; 2 a usage error; a filter's runtime-error stop gives
+its code (such as 203).)";
 
 }  // namespace
 

@@ -76,6 +76,16 @@ bool Output::Open(const std::string& path, std::string& error) {
       return false;
     }
     if (!S_ISREG(info.st_mode)) return OpenDirect(error);
+    // The file that standard output or error writes to (-o /dev/stdout):
+    // written through that descriptor, as a redirection to it would be.
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+      struct stat open {};
+      if (fstat(stream, &open) != 0 || open.st_dev != info.st_dev || open.st_ino != info.st_ino) continue;
+      fd_ = fcntl(stream, F_DUPFD_CLOEXEC, 0);
+      ownsFd_ = fd_ >= 0;
+      if (fd_ < 0) error = "cannot write " + path + ": " + Reason(errno);
+      return ownsFd_;
+    }
     existed_ = true;
   } else if (errno != ENOENT) {
     error = "cannot write " + path + ": " + Reason(errno);

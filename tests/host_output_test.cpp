@@ -220,6 +220,14 @@ TEST_F(OutputTarget, DevicesAndFifosAreWrittenAsARedirectionWould) {
   EXPECT_EQ(toNull.status, 0) << toNull.err;
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 
+  // /dev/stdout onto a file that standard output appends to.
+  const std::string appended = dir_ + "/appended";
+  WriteFile(appended, "first\n");
+  const RunResult toStdout = RunShell(Refimport({"-o", "/dev/stdout", input_}) + " >>" + ShellQuote(appended));
+  EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+  EXPECT_EQ(ReadFile(appended), "first\n" + expected.out);
+  EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+
   const std::string fifo = dir_ + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string copy = dir_ + "/copy";
