@@ -1,8 +1,11 @@
 // The readable listing: one block per reference, a field per line, long
 // values wrapped under their label.
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "entry.h"
+#include "platform/visible.h"
 #include "writer.h"
 
 namespace {
@@ -34,7 +37,9 @@ const char* KindName(EntryKind kind) {
 
 class TextWriter : public ReferenceWriter {
  public:
-  explicit TextWriter(std::FILE* out) : out_(out) {}
+  // On a terminal, control characters in the texts are shown as escapes; a
+  // file or a pipe gets the text as it is.
+  explicit TextWriter(std::FILE* out) : out_(out), terminal_(isatty(fileno(out)) != 0) {}
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
@@ -53,6 +58,7 @@ class TextWriter : public ReferenceWriter {
     Line("Keywords", Join(e.keywords));
     Line("Address", Join(e.addresses));
     Line("Abstract", e.abstract);
+    if (terminal_) text_ = platform::VisibleText(text_, true);
     std::fwrite(text_.data(), 1, text_.size(), out_);
   }
 
@@ -85,6 +91,7 @@ class TextWriter : public ReferenceWriter {
   }
 
   std::FILE* out_;
+  bool terminal_;
   std::string text_;
   long count_ = 0;
 };
