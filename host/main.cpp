@@ -300,7 +300,9 @@ int main(int argc, char** argv) {
   app.add_option("-o,--output", options.output,
                  "write to FILE (replaced when the run ends) instead of standard output")
       ->type_name("FILE");
+  const CLI::Validator filterName([](const std::string& value) { return CheckFilterArgument(value); }, "");
   app.add_option("--filter", options.filter, "cas, isi or the path of a filter plug-in (default: by file name)")
+      ->check(filterName)
       ->type_name("NAME");
   app.add_option("--settings", options.settings, "the settings file (default: ~/.config/refimport.ini)")
       ->type_name("FILE");
@@ -310,7 +312,7 @@ int main(int argc, char** argv) {
 
   auto* optionsCommand = app.add_subcommand("options", "show a filter's options dialog");
   std::string optionsFilter;
-  optionsCommand->add_option("--filter", optionsFilter, "cas or isi")->required();
+  optionsCommand->add_option("--filter", optionsFilter, "cas or isi")->required()->check(filterName);
   optionsCommand->add_option("--settings", options.settings, "the settings file");
   optionsCommand->add_option("--keys", keys, "answer the dialog with these keys");
   auto* filtersCommand = app.add_subcommand("filters", "list the filters and the files they read");
