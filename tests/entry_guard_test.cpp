@@ -16,6 +16,10 @@
 #include "support/run.h"
 
 // This program's operator new, which a test can make fail from a moment on.
+// (Its operator delete frees what malloc gave, which GCC cannot tell.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 namespace {
 bool failAllocations = false;
 }
