@@ -2,12 +2,15 @@
 
 #include <fnmatch.h>
 #include <grp.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -80,17 +83,6 @@ std::string BundledName(const std::string& word) {
   return "";
 }
 
-fs::path ProgramDir() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path(ec) : self.parent_path();
-}
-
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
 // True when the group has no member but the owner and is the owner's own.
 bool OwnersOwnGroup(uid_t owner, gid_t gid) {
   const passwd* user = getpwuid(owner);
@@ -107,6 +99,22 @@ std::string Octal(mode_t mode) {
   char text[8];
   std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
   return text;
+}
+
+// Plain system calls: a path the system refuses (a loop of links, a name too
+// long, a folder that cannot be searched) is an error number, not a throw.
+std::string ProgramDir() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return ".";
+  const std::string path(self, static_cast<std::size_t>(n));
+  return path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
+}
+
+std::string Absolute(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char here[PATH_MAX];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + path : path;
 }
 
 }  // namespace
@@ -144,21 +152,28 @@ bool TrustedPluginFile(const std::string& path, std::string& error) {
 }
 
 std::string FindPlugin(const std::string& nameOrPath) {
+  std::string error;
+  return FindPlugin(nameOrPath, error);
+}
+
+std::string FindPlugin(const std::string& nameOrPath, std::string& error) {
   const std::string bundled = BundledName(nameOrPath);
+  struct stat info {};
   if (bundled.empty()) {
-    if (nameOrPath.find('/') == std::string::npos || !Exists(nameOrPath)) return "";
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(nameOrPath, ec);
-    return ec ? nameOrPath : absolute.string();
+    if (nameOrPath.find('/') == std::string::npos) return "";
+    if (stat(nameOrPath.c_str(), &info) == 0) return Absolute(nameOrPath);
+    if (errno != ENOENT) error = "cannot use the filter " + nameOrPath + ": " + std::strerror(errno);
+    return "";
   }
   const std::string file = "lib" + bundled + "filter.so";
-  const fs::path dir = ProgramDir();
-  for (const fs::path& candidate :
-       {dir / file, dir / ".." / "lib" / "refimport" / file, dir / ".." / "lib64" / "refimport" / file}) {
-    if (!Exists(candidate)) continue;
-    std::error_code ec;
-    const fs::path canonical = fs::weakly_canonical(candidate, ec);
-    return ec ? candidate.string() : canonical.string();
+  const std::string dir = ProgramDir();
+  for (const std::string& candidate :
+       {dir + "/" + file, dir + "/../lib/refimport/" + file, dir + "/../lib64/refimport/" + file}) {
+    if (char* real = realpath(candidate.c_str(), nullptr)) {
+      const std::string found = real;
+      std::free(real);
+      return found;
+    }
   }
   return "";
 }

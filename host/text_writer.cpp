@@ -1,7 +1,5 @@
 // The readable listing: one block per reference, a field per line, long
 // values wrapped under their label.
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "entry.h"
@@ -39,7 +37,7 @@ class TextWriter : public ReferenceWriter {
  public:
   // On a terminal, control characters in the texts are shown as escapes; a
   // file or a pipe gets the text as it is.
-  explicit TextWriter(std::FILE* out) : out_(out), terminal_(isatty(fileno(out)) != 0) {}
+  explicit TextWriter(OutputSink& out) : out_(out), terminal_(out.Terminal()) {}
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
@@ -59,7 +57,7 @@ class TextWriter : public ReferenceWriter {
     Line("Address", Join(e.addresses));
     Line("Abstract", e.abstract);
     if (terminal_) text_ = platform::VisibleText(text_, true);
-    std::fwrite(text_.data(), 1, text_.size(), out_);
+    out_.Put(text_);
   }
 
  private:
@@ -90,7 +88,7 @@ class TextWriter : public ReferenceWriter {
     text_ += "\n";
   }
 
-  std::FILE* out_;
+  OutputSink& out_;
   bool terminal_;
   std::string text_;
   long count_ = 0;
@@ -98,4 +96,4 @@ class TextWriter : public ReferenceWriter {
 
 }  // namespace
 
-std::unique_ptr<ReferenceWriter> MakeTextWriter(std::FILE* out) { return std::make_unique<TextWriter>(out); }
+std::unique_ptr<ReferenceWriter> MakeTextWriter(OutputSink& out) { return std::make_unique<TextWriter>(out); }

@@ -104,7 +104,7 @@ TEST_F(PluginChoice, APluginThatOthersMayChangeIsRefused) {
   // As refimport says it.
   const std::string open = CopyOfIsi("libopen.so", fs::perms(0666));
   const RunResult r = RunHere({"--settings", ini_, "--filter", open, FixturePath("isi/zeolites.isi")});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);  // a filter named that cannot be used
   EXPECT_NE(r.err.find("cannot load the filter " + open + ": the file may be changed by anyone"), std::string::npos)
       << r.err;
 }

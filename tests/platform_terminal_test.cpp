@@ -95,6 +95,30 @@ TEST(TerminalRestoreDeathTest, RunsNewestFirstThenTheHandlerThatWasThere) {
       ::testing::ExitedWithCode(3), "second first program.s handler");
 }
 
+// A handler installed after the restore was held, which passes the signal on
+// to the one it found (as the removal of temporaries does).
+struct sigaction foundByLater {};
+extern "C" void LaterHandler(int signal, siginfo_t* info, void* context) {
+  Say("later ");
+  foundByLater.sa_sigaction(signal, info, context);
+}
+
+TEST(TerminalRestoreDeathTest, AHandlerInstalledOnTopStillEndsTheProcessAfterTheRelease) {
+  EXPECT_EXIT(
+      {
+        platform::HoldTerminalRestore(&FirstRestore);
+        struct sigaction later {};
+        later.sa_sigaction = &LaterHandler;
+        later.sa_flags = SA_SIGINFO;
+        sigfillset(&later.sa_mask);
+        sigaction(SIGTERM, &later, &foundByLater);
+        platform::ReleaseTerminalRestore(&FirstRestore);
+        raise(SIGTERM);
+        _exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "^later $");
+}
+
 TEST(TerminalRestore, ReleasedPutsTheHandlerBackAndAnIgnoredSignalStaysIgnored) {
   std::signal(SIGTERM, &ProgramsHandler);
   std::signal(SIGHUP, SIG_IGN);
