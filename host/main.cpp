@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/frontend.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
+#include "platform/visible.h"
 #include "plugin.h"
 #include "progress.h"
 #include "settings.h"
@@ -30,7 +32,10 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* TruncatedCaption = "Reference has been truncated!";
 
-void Complain(const std::string& text) { std::fprintf(stderr, "refimport: %s\n", text.c_str()); }
+// One line on standard error, its control characters (in file names, say) made visible.
+void Complain(const std::string& text) {
+  std::fprintf(stderr, "refimport: %s\n", platform::VisibleText(text).c_str());
+}
 
 // Boxes shown during the current LOADREF call.
 std::vector<ShownBox>* boxesOfCall = nullptr;
@@ -228,7 +233,8 @@ int RunImport(const ImportOptions& options, PluginSet& plugins, const std::strin
       continue;
     }
     if (!options.quiet) {
-      std::fprintf(stderr, "refimport: %s: %ld references, %ld skipped, %ld truncated\n", summary.name.c_str(),
+      std::fprintf(stderr, "refimport: %s: %ld references, %ld skipped, %ld truncated\n",
+                   platform::VisibleText(summary.name).c_str(),
                    summary.delivered, summary.skipped, summary.truncated);
     }
     if (summary.delivered == 0) {
@@ -318,7 +324,9 @@ int main(int argc, char** argv) {
   app.add_option("-o,--output", options.output,
                  "write to FILE (replaced when the run ends) instead of standard output")
       ->type_name("FILE");
+  const CLI::Validator filterName([](const std::string& value) { return CheckFilterArgument(value); }, "");
   app.add_option("--filter", options.filter, "cas, isi or the path of a filter plug-in (default: by file name)")
+      ->check(filterName)
       ->type_name("NAME");
   app.add_option("--settings", options.settings, "the settings file (default: ~/.config/refimport.ini)")
       ->type_name("FILE");
@@ -328,7 +336,7 @@ int main(int argc, char** argv) {
 
   auto* optionsCommand = app.add_subcommand("options", "show a filter's options dialog");
   std::string optionsFilter;
-  optionsCommand->add_option("--filter", optionsFilter, "cas or isi")->required();
+  optionsCommand->add_option("--filter", optionsFilter, "cas or isi")->required()->check(filterName);
   optionsCommand->add_option("--settings", options.settings, "the settings file");
   optionsCommand->add_option("--keys", keys, "answer the dialog with these keys");
   auto* filtersCommand = app.add_subcommand("filters", "list the filters and the files they read");
@@ -337,7 +345,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
+    std::ostringstream out, err;
+    const int code = app.exit(e, out, err);
+    std::fputs(out.str().c_str(), stdout);
+    std::fputs(platform::VisibleText(err.str(), true).c_str(), stderr);
     return code == 0 ? ExitOk : ExitUsage;
   }
 

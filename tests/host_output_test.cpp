@@ -2,8 +2,10 @@
 // filter's slots and what each writer makes of a reference (in-process), and
 // where a run's output goes: devices and FIFOs written directly, an input
 // never overwritten, a replaced file's mode and owner kept.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "entry.h"
+#include "output.h"
 #include "support/run.h"
 #include "text.h"
 #include "writer.h"
@@ -188,6 +191,45 @@ TEST(Writers, TextListingWrapsLongValuesUnderTheirLabel) {
   EXPECT_NE(text.find("\n  Abstract: word\n            xxxx"), std::string::npos) << text;
   EXPECT_NE(text.find("\n            " + Utf8FromAnsi(std::string(60, '\xE9')) + " end\n"), std::string::npos)
       << text;
+}
+
+// A terminal gets the listing with its control characters shown as escapes
+// (the Windows-1252 bytes without a character are C1 controls); a file gets
+// the same listing byte for byte.
+TEST(Writers, TextListingOnATerminalShowsControlCharactersAsEscapes) {
+  Reference ref = CasRecord(0);
+  ref.slots[2] = "Title\x9d" "2;owned\x07 \x90q";
+  const std::string inFile = Written("text", {ref});
+  EXPECT_NE(inFile.find("Title\xc2\x9d" "2;owned \xc2\x90q\n"), std::string::npos) << inFile;
+
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);  // the bytes as written, no CR added
+  tcsetattr(slave, TCSANOW, &raw);
+  {
+    Output terminal;
+    std::string error;
+    ASSERT_TRUE(terminal.Open(ptsname(master), error)) << error;
+    auto writer = MakeWriter("text", terminal);
+    writer->Write(ref);
+    ASSERT_TRUE(terminal.Commit(error)) << error;
+  }
+  close(slave);
+  std::string expected = inFile;
+  expected.replace(expected.find("\xc2\x9d"), 2, "\\u009d");
+  expected.replace(expected.find("\xc2\x90"), 2, "\\u0090");
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; shown.size() < expected.size() && (n = read(master, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(n));
+  close(master);
+  EXPECT_EQ(shown, expected);
 }
 
 class OutputTarget : public ::testing::Test {
