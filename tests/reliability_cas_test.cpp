@@ -199,11 +199,12 @@ TEST_F(CasReliabilityTest, APathOfFourThousandCharacters) {
   EXPECT_EQ(reliability::NamesIn(fs::path(ini).parent_path().string()).size(), 1u);
 }
 
-// A settings file that is a directory stops with the box; the directory and
-// its folder stay as they were.
+// A settings file that is a directory stops with the box (access denied: no
+// replacement is begun for what is not a regular file); the directory and its
+// folder stay as they were.
 TEST_F(CasReliabilityDeathTest, ASettingsFileThatIsADirectoryStopsAndChangesNothing) {
   fs::create_directory(ini_);
-  EXPECT_EXIT(WriteCasOptions(ini_.c_str()), ::testing::ExitedWithCode(100), "Runtime error 100 at ");
+  EXPECT_EXIT(WriteCasOptions(ini_.c_str()), ::testing::ExitedWithCode(5), "Runtime error 005 at ");
   EXPECT_TRUE(fs::is_directory(ini_));
   EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{"refimport.ini"});
 }
@@ -257,8 +258,10 @@ TEST_F(CasReliabilityTest, EveryFaultPointOfTheRewriteLosesNothing) {
         reliability::CheckEveryFaultPoint(dir_, ini_, prepare, rewrite, failed);
     EXPECT_GE(report.points, exists ? 10 : 6);
     EXPECT_GE(report.failed, report.points - 1);  // only syncing the folder after the rename may fail unseen
-    std::printf("[ fault points ] casfilter rewrite of %s file: %d operations, %d failed, %d killed\n",
-                exists ? "an existing" : "a missing", report.points, report.failed, report.killed);
+    EXPECT_LE(report.strays, exists ? 1 : 0);
+    std::printf("[ fault points ] casfilter rewrite of %s file: %d operations, %d failed, %d killed, "
+                "%d left a name\n",
+                exists ? "an existing" : "a missing", report.points, report.failed, report.killed, report.strays);
   }
 }
 

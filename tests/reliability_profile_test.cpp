@@ -39,11 +39,13 @@ TEST_F(ProfileReliabilityTest, AWrittenValueIsReadBackAndTheOtherLinesStay) {
   };
   const std::string loneCr = ReadFixture("reliability/profile-last-line-lone-cr.ini");
   const Case cases[] = {
-      // A last line that ends in a lone CR: the key line must not join it.
-      {"LastLineEndsInALoneCr", loneCr, loneCr + "\nOpts=42\n"},
+      // A last line that ends in a lone CR: that ends the line, and the key
+      // line follows it with the first line's LF.
+      {"LastLineEndsInALoneCr", loneCr, loneCr + "Opts=42\n"},
       {"LastLineWithoutLineEnd", "[BIDS]\r\nOther=1", "[BIDS]\r\nOther=1\r\nOpts=42\r\n"},
       {"NulInsideALine", std::string("[BIDS]\r\nA=\0b\r\n", 14), std::string("[BIDS]\r\nA=\0b\r\nOpts=42\r\n", 23)},
-      {"OnlyCarriageReturns", std::string(1000, '\r'), std::string(1000, '\r') + "\n[BIDS]\nOpts=42\n"},
+      // A thousand empty lines, each ended by CR, as the new ones are.
+      {"OnlyCarriageReturns", std::string(1000, '\r'), std::string(1000, '\r') + "[BIDS]\rOpts=42\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,8 +116,10 @@ TEST_F(ProfileReliabilityTest, EveryFaultPointOfTheWriteLosesNothing) {
     const reliability::FaultReport report = reliability::CheckEveryFaultPoint(dir_, ini_, prepare, write, failed);
     EXPECT_GE(report.points, exists ? 8 : 7);
     EXPECT_GE(report.failed, report.points - 1);
-    std::printf("[ fault points ] WritePrivateProfileString on %s file: %d operations, %d failed, %d killed\n",
-                exists ? "an existing" : "a missing", report.points, report.failed, report.killed);
+    EXPECT_LE(report.strays, exists ? 1 : 0);
+    std::printf("[ fault points ] WritePrivateProfileString on %s file: %d operations, %d failed, %d killed, "
+                "%d left a name\n",
+                exists ? "an existing" : "a missing", report.points, report.failed, report.killed, report.strays);
   }
 }
 
