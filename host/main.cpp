@@ -121,6 +121,7 @@ void FinishAfterStop(int code) {
            std::to_string(run.current != nullptr ? run.current->delivered : 0) + " references; " +
            (kept || !run.output->ToFile() ? "what was delivered before is complete in " + where
                                           : where + " is left as it was"));
+  if (const std::string cause = StopCause(code); !cause.empty()) Complain(cause);
   if (!error.empty()) Complain(error);
   // The platform then ends the process with the stop's own code as its status.
 }
@@ -243,8 +244,9 @@ int RunOptions(const std::string& filter, PluginSet& plugins, const std::string&
     Complain(error);
     return ExitUsage;
   }
+  const unsigned failuresBefore = FileFailures();
   plugin->opts(HostWindow, iniPath.c_str());
-  return ExitOk;
+  return FileFailures() == failuresBefore ? ExitOk : ExitInputFailed;  // the filter showed why
 }
 
 int RunFilters(PluginSet& plugins) {
@@ -324,13 +326,16 @@ int main(int argc, char** argv) {
     ~FrontEndReset() { platform::SetFrontEnd(nullptr); }
   } frontEndReset;
   platform::SetMessageBoxObserver(&RecordBox, nullptr);
-  platform::SetProcessEndHook([](int) { std::fflush(stdout); });
+  platform::SetProcessEndHook([](int code) {
+    if (const std::string cause = StopCause(code); !cause.empty()) Complain(cause);
+    std::fflush(stdout);
+  });
 
   PluginSet plugins;
   if (filtersCommand->parsed()) return RunFilters(plugins);
 
   std::string error;
-  const std::string iniPath = ResolveSettingsFile(options.settings, error);
+  const std::string iniPath = ResolveSettingsFile(options.settings, optionsCommand->parsed(), error);
   if (iniPath.empty()) {
     Complain(error);
     return ExitUsage;

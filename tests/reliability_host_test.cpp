@@ -24,7 +24,7 @@ TEST(RefimportHostileSettings, ADirectoryAsTheSettingsFileIsNamedAndNothingRuns)
         RunRefimport({"--settings", settings, "-f", "raw", std::string(EXAMPLES_DIR) + "/" + input});
     EXPECT_EQ(r.status, 2) << input;
     EXPECT_EQ(r.out, "") << input;
-    EXPECT_NE(r.err.find("the settings file " + settings + " is a directory: name a file with --settings"),
+    EXPECT_NE(r.err.find("the settings file " + settings + " is a directory; name a regular file with --settings"),
               std::string::npos)
         << r.err;
   }
