@@ -202,7 +202,7 @@ void ReadCasOptions(const char* iniPath) {
     IoCheck();
     return result;
   };
-  const auto readLine = [&file, &line] {
+  const auto readLine = [&] {
     ReadSettingsLine(file, line);
     IoCheck();
     StripAndUpcase(line);

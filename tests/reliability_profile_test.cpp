@@ -3,12 +3,15 @@
 // nobody checked, long paths, links and directories.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/filefailure.h"
 #include "platform/profile.h"
 #include "reliability_faults.h"
 #include "support/fixtures.h"
@@ -120,6 +123,64 @@ TEST_F(ProfileReliabilityTest, EveryFaultPointOfTheWriteLosesNothing) {
     std::printf("[ fault points ] WritePrivateProfileString on %s file: %d operations, %d failed, %d killed, "
                 "%d left a name\n",
                 exists ? "an existing" : "a missing", report.points, report.failed, report.killed, report.strays);
+  }
+}
+
+// The links of a shared folder (sticky, writable by everybody): followed only
+// where the kernel's protected_symlinks rule would follow them, whatever the
+// system's own setting. The user 65534 rewrites through links that point to
+// its own settings file; a link planted by another user (4242) is refused and
+// the file behind it stays as it was.
+TEST_F(ProfileReliabilityTest, LinksInASharedFolderAreFollowedOnlyWhereItIsSafe) {
+  if (geteuid() != 0) GTEST_SKIP() << "making links of other users needs root";
+  constexpr uid_t User = 65534, Other = 4242;
+  const std::string shared = dir_ + "/shared", open = dir_ + "/open", home = dir_ + "/home";
+  for (const auto& [folder, mode] : {std::pair{shared, 01777}, std::pair{open, 0777}, std::pair{home, 0755}}) {
+    fs::create_directory(folder);
+    chmod(folder.c_str(), static_cast<mode_t>(mode));
+  }
+  chmod(dir_.c_str(), 0755);
+  ASSERT_EQ(chown(home.c_str(), User, User), 0);
+  const std::string target = home + "/settings.ini";
+  const auto link = [&](const std::string& at, uid_t owner) {
+    fs::remove(at);
+    fs::create_symlink(target, at);
+    EXPECT_EQ(lchown(at.c_str(), owner, owner), 0);
+  };
+  struct Case {
+    const char* name;
+    std::string link;
+    uid_t linkOwner;
+    bool asUser;  // else as root
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another's link in the shared folder", shared + "/team.ini", Other, true, false},
+      {"the user's own link", shared + "/own.ini", User, true, true},
+      {"a link of the folder's owner", shared + "/root.ini", 0, true, true},
+      {"another's link in a folder that is not sticky", open + "/team.ini", Other, true, true},
+      {"another's link, followed by root", shared + "/team.ini", Other, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string old = "[BIDS]\nOpts=7\n";
+    WriteFile(target, old);
+    ASSERT_EQ(chown(target.c_str(), User, User), 0);
+    link(c.link, c.linkOwner);
+    const int status = reliability::InChild([&] {
+      if (c.asUser && (setgroups(0, nullptr) != 0 || setresgid(User, User, User) != 0 || setresuid(User, User, User) != 0))
+        _exit(3);
+      if (platform::WritePrivateProfileString("BIDS", "Opts", "1", c.link.c_str()) == 1) _exit(0);
+      _exit(platform::LastFileFailure().text.find("refusing to follow the symbolic link " + c.link) == 0 ? 1 : 2);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.followed ? 0 : 1);
+    EXPECT_EQ(ReadFile(target), c.followed ? "[BIDS]\nOpts=1\n" : old);
+    struct stat info {};
+    stat(target.c_str(), &info);
+    EXPECT_EQ(info.st_uid, User);  // the file keeps its owner, even when root writes it
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    EXPECT_EQ(reliability::NamesIn(home), std::vector<std::string>{"settings.ini"});
   }
 }
 
