@@ -119,19 +119,25 @@ struct OldSettings {
   bool FirstLine = true;
 };
 
+// A byte order mark in front of the first line's text (blanks before it
+// aside): taken off the line, answers true.
+bool TakeByteOrderMark(std::string& line) {
+  Strip(line);
+  if (line.compare(0, ByteOrderMark.size(), ByteOrderMark) != 0) return false;
+  line.erase(0, ByteOrderMark.size());
+  return true;
+}
+
 // Reads the next line; the first one's byte order mark goes straight to
 // fresh (when there is one).
-void ReadOldLine(OldSettings& old, std::string& line, TextFile* fresh) {
+void ReadOldLine(OldSettings& old, std::string& line, TextFile& fresh) {
   line.clear();
   if (!old.Exists) return;
   ReadSettingsLine(old.File, line);
   RewriteCheck();
-  if (old.FirstLine && line.compare(0, ByteOrderMark.size(), ByteOrderMark) == 0) {
-    line.erase(0, ByteOrderMark.size());
-    if (fresh != nullptr) {
-      WriteText(*fresh, std::string(ByteOrderMark));
-      RewriteCheck();
-    }
+  if (old.FirstLine && TakeByteOrderMark(line)) {
+    WriteText(fresh, std::string(ByteOrderMark));
+    RewriteCheck();
   }
   old.FirstLine = false;
 }
@@ -150,7 +156,7 @@ void CopyWithKeyLine(OldSettings& old, TextFile& fresh) {
   std::string& line = OptionsLine;
   bool header = false;
   for (;;) {
-    ReadOldLine(old, line, &fresh);
+    ReadOldLine(old, line, fresh);
     Strip(line);
     WriteSettingsLine(fresh, line);
     if (IsHeader(line)) {
@@ -165,7 +171,7 @@ void CopyWithKeyLine(OldSettings& old, TextFile& fresh) {
   } else {
     bool keyWritten = false;
     while (!keyWritten && !OldAtEnd(old)) {
-      ReadOldLine(old, line, &fresh);
+      ReadOldLine(old, line, fresh);
       Upcase(line);
       if (Contains(line, "OPTS=")) {
         WriteKeyLine(fresh);
@@ -181,7 +187,7 @@ void CopyWithKeyLine(OldSettings& old, TextFile& fresh) {
     if (!keyWritten) WriteKeyLine(fresh);
   }
   while (!OldAtEnd(old)) {
-    ReadOldLine(old, line, &fresh);
+    ReadOldLine(old, line, fresh);
     Strip(line);
     if (!line.empty()) WriteSettingsLine(fresh, line);
   }
@@ -209,7 +215,7 @@ void ReadCasOptions(const char* iniPath) {
   };
   ReadSettingsLine(file, line);
   IoCheck();
-  if (line.compare(0, ByteOrderMark.size(), ByteOrderMark) == 0) line.erase(0, ByteOrderMark.size());
+  TakeByteOrderMark(line);
   StripAndUpcase(line);
   while (line != "[CA]" && !atEnd()) readLine();
   if (!atEnd()) {

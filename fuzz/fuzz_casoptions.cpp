@@ -29,12 +29,13 @@ namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
+std::string Stripped(std::string line);
+
 // The lines as the filter reads a settings file: each ends at CR LF, CR or
-// LF and is taken whole; ^Z is a byte like any other. A byte order mark at
-// the start is no part of the first line (bom tells whether there was one).
-std::vector<std::string> LinesOf(std::string content, bool& bom) {
-  bom = content.compare(0, ByteOrderMark.size(), ByteOrderMark) == 0;
-  if (bom) content.erase(0, ByteOrderMark.size());
+// LF and is taken whole; ^Z is a byte like any other. A byte order mark in
+// front of the first line's text is no part of it (bom tells whether there
+// was one).
+std::vector<std::string> LinesOf(const std::string& content, bool& bom) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < content.size()) {
@@ -43,6 +44,12 @@ std::vector<std::string> LinesOf(std::string content, bool& bom) {
     lines.push_back(content.substr(at, end - at));
     at = end + 1;
     if (end < content.size() && content[end] == '\r' && at < content.size() && content[at] == '\n') ++at;
+  }
+  bom = false;
+  if (!lines.empty()) {
+    lines[0] = Stripped(lines[0]);
+    bom = lines[0].compare(0, ByteOrderMark.size(), ByteOrderMark) == 0;
+    if (bom) lines[0].erase(0, ByteOrderMark.size());
   }
   return lines;
 }

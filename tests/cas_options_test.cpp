@@ -137,6 +137,7 @@ TEST_F(CasOptionsTest, RewritesTheSettingsFile) {
        "[A]\r\nk=1\x1ajunk\r\n\x1a\r\n[CA]\r\nOpts=5\r\n[B]\r\n\x1a\r\nz=2\x1a\r\n"},
       {"byte order mark", "\xEF\xBB\xBF  [ca] \nOpts=1\n[B]\nk=1\n", 5,
        "\xEF\xBB\xBF[ca]\r\nOpts=5\r\n[B]\r\nk=1\r\n"},
+      {"blanks before a byte order mark", "  \xEF\xBB\xBF[ca]\r\nOpts=1\r\n", 5, "\xEF\xBB\xBF[ca]\r\nOpts=5\r\n"},
       {"byte order mark, no section", "\xEF\xBB\xBF[A]\nk=1\n", 5,
        "\xEF\xBB\xBF[A]\r\nk=1\r\n[CA]\r\nOpts=5\r\n"},
   };

@@ -201,6 +201,17 @@ TEST_F(CasReliabilityTest, APathOfFourThousandCharacters) {
   EXPECT_EQ(reliability::NamesIn(fs::path(ini).parent_path().string()).size(), 1u);
 }
 
+// A name as long as a name may be: the replacement and the lock file get
+// short names of their own, and neither is left.
+TEST_F(CasReliabilityTest, ANameOf255Characters) {
+  const std::string ini = dir_ + "/" + std::string(255, 'n');
+  WriteFile(ini, "[CA]\r\nOpts=4\r\n");
+  CasOptions = 6;
+  WriteCasOptions(ini.c_str());
+  EXPECT_EQ(ReadFile(ini), "[CA]\r\nOpts=6\r\n");
+  EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{std::string(255, 'n')});
+}
+
 // A settings file that is a directory stops with the box (access denied: no
 // replacement is begun for what is not a regular file); the directory and its
 // folder stay as they were.

@@ -82,6 +82,16 @@ TEST_F(ProfileReliabilityTest, APathOfFourThousandCharacters) {
   EXPECT_EQ(reliability::NamesIn(fs::path(ini).parent_path().string()).size(), 1u);
 }
 
+// A name as long as a name may be: the temporary and the lock file get short
+// names of their own, and neither is left.
+TEST_F(ProfileReliabilityTest, ANameOf255Characters) {
+  const std::string name(255, 'n');
+  WriteFile(dir_ + "/" + name, "[BIDS]\r\nOpts=1\r\n");
+  ASSERT_EQ(platform::WritePrivateProfileString("BIDS", "Opts", "3", (dir_ + "/" + name).c_str()), 1);
+  EXPECT_EQ(ReadFile(dir_ + "/" + name), "[BIDS]\r\nOpts=3\r\n");
+  EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{name});
+}
+
 // A directory in the settings file's place is refused: nothing is written,
 // nothing is left, and reading answers the default.
 TEST_F(ProfileReliabilityTest, ASettingsFileThatIsADirectoryIsRefused) {
