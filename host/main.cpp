@@ -128,6 +128,7 @@ void FinishAfterStop(int code) {
            std::to_string(run.current != nullptr ? run.current->delivered : 0) + " references; " +
            (kept ? "what was delivered before is complete in " + where
                  : error.empty() ? where + " is left as it was" : error));
+  if (const std::string cause = StopCause(code); !cause.empty()) Complain(cause);
   // The platform then ends the process with the stop's own code as its status.
 }
 
@@ -271,8 +272,9 @@ int RunOptions(const std::string& filter, PluginSet& plugins, const std::string&
     Complain(error);
     return ExitUsage;
   }
+  const unsigned failuresBefore = FileFailures();
   plugin->opts(HostWindow, iniPath.c_str());
-  return ExitOk;
+  return FileFailures() == failuresBefore ? ExitOk : ExitInputFailed;  // the filter showed why
 }
 
 int RunFilters(PluginSet& plugins) {
@@ -359,13 +361,16 @@ int main(int argc, char** argv) {
     ~FrontEndReset() { platform::SetFrontEnd(nullptr); }
   } frontEndReset;
   platform::SetMessageBoxObserver(&RecordBox, nullptr);
-  platform::SetProcessEndHook([](int) { std::fflush(stdout); });
+  platform::SetProcessEndHook([](int code) {
+    if (const std::string cause = StopCause(code); !cause.empty()) Complain(cause);
+    std::fflush(stdout);
+  });
 
   PluginSet plugins;
   if (filtersCommand->parsed()) return RunFilters(plugins);
 
   std::string error;
-  const std::string iniPath = ResolveSettingsFile(options.settings, error);
+  const std::string iniPath = ResolveSettingsFile(options.settings, optionsCommand->parsed(), error);
   if (iniPath.empty()) {
     Complain(error);
     return ExitUsage;
