@@ -48,6 +48,17 @@ std::string EscapeRange(const std::string& text, std::size_t begin, std::size_t 
 
 std::string Escape(const std::string& text) { return EscapeRange(text, 0, text.size(), PairedBraces(text)); }
 
+// "{" + text + "}", built by appending: GCC 12's -Wrestrict misfires on the
+// operator+ form in optimised builds.
+std::string Braced(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '{';
+  out += text;
+  out += '}';
+  return out;
+}
+
 // A capital letter of the UTF-8 text at i: A-Z and the capitals of
 // Windows-1252 (U+00C0 to U+00DE but U+00D7, Œ, Š, Ž, Ÿ).
 bool IsCapitalAt(const std::string& s, std::size_t i) {
@@ -87,7 +98,7 @@ std::string Title(const std::string& text) {
     }
     const std::size_t end = std::min(text.find(' ', i), text.size());
     std::string word = EscapeRange(text, i, end, paired);
-    if (KeepsItsCase(text, i, end)) word = word.starts_with('\\') ? "{{" + word + "}}" : "{" + word + "}";
+    if (KeepsItsCase(text, i, end)) word = word.starts_with('\\') ? Braced(Braced(word)) : Braced(word);
     out += word;
     i = end;
   }
@@ -105,9 +116,9 @@ bool HasWordAnd(const std::string& name) {
 // the word "and". An empty name is left out.
 std::string Name(const std::string& name) {
   const PersonName n = ParseName(name);
-  if (!n.literal.empty()) return "{" + Escape(n.literal) + "}";
+  if (!n.literal.empty()) return Braced(Escape(n.literal));
   if (n.family.empty()) return "";
-  if (HasWordAnd(name)) return "{" + Escape(name) + "}";
+  if (HasWordAnd(name)) return Braced(Escape(name));
   std::string out = Escape(n.family);
   if (!n.suffix.empty()) out += ", " + Escape(n.suffix);
   return out + ", " + Escape(n.given);
@@ -128,7 +139,7 @@ std::string Keywords(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& word : words) {
     if (!out.empty()) out += ", ";
-    out += word.find(',') == std::string::npos ? Escape(word) : "{" + Escape(word) + "}";
+    out += word.find(',') == std::string::npos ? Escape(word) : Braced(Escape(word));
   }
   return out;
 }
