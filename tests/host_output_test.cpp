@@ -366,6 +366,7 @@ TEST(Writers, TextListingWrapsLongValuesUnderTheirLabel) {
   const std::string text = Written("text", {ref});
   EXPECT_EQ(text.find("Authors"), std::string::npos) << text;
   EXPECT_NE(text.find("1. Article\n"), std::string::npos) << text;
+  EXPECT_EQ(LineOf(text, "  Pages:"), "  Pages:    327-376") << text;
   EXPECT_NE(text.find("\n  Abstract: word\n            xxxx"), std::string::npos) << text;
   EXPECT_NE(text.find("\n            " + Utf8FromAnsi(std::string(60, '\xE9')) + " end\n"), std::string::npos)
       << text;
