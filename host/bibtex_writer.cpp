@@ -158,7 +158,7 @@ const char* EntryType(const Entry& e) {
 
 class BibtexWriter : public ReferenceWriter {
  public:
-  explicit BibtexWriter(std::FILE* out) : out_(out) {}
+  explicit BibtexWriter(OutputSink& out) : out_(out) {}
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
@@ -182,7 +182,7 @@ class BibtexWriter : public ReferenceWriter {
     Field("abstract", e.abstract);
     Raw("keywords", Keywords(e.keywords));
     text_ += "}\n\n";
-    std::fwrite(text_.data(), 1, text_.size(), out_);
+    out_.Put(text_);
   }
 
  private:
@@ -191,13 +191,13 @@ class BibtexWriter : public ReferenceWriter {
     if (!value.empty()) text_ += std::string("  ") + name + " = {" + value + "},\n";
   }
 
-  std::FILE* out_;
+  OutputSink& out_;
   std::string text_;
   CitationKeys keys_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReferenceWriter> MakeBibtexWriter(std::FILE* out) {
+std::unique_ptr<ReferenceWriter> MakeBibtexWriter(OutputSink& out) {
   return std::make_unique<BibtexWriter>(out);
 }

@@ -31,10 +31,10 @@ std::string Names(const std::vector<std::string>& names) {
   return out.empty() ? "" : out + "]";
 }
 
-// A year of four digits is a date; a text without one is kept as a literal
-// date.
+// A year of four digits is a date (a JSON number: no leading zero); any
+// other text is kept as a literal date.
 std::string Issued(const std::string& year) {
-  bool digits = year.size() == 4;
+  bool digits = year.size() == 4 && year[0] != '0';
   for (const char c : year) digits = digits && c >= '0' && c <= '9';
   return digits ? "{\"date-parts\":[[" + year + "]]}" : "{\"literal\":" + JsonUtf8(year) + "}";
 }
@@ -47,9 +47,9 @@ std::string Join(const std::vector<std::string>& items, const char* separator) {
 
 class CslJsonWriter : public ReferenceWriter {
  public:
-  explicit CslJsonWriter(std::FILE* out) : out_(out) {}
+  explicit CslJsonWriter(OutputSink& out) : out_(out) {}
 
-  void Begin() override { std::fputs("[\n", out_); }
+  void Begin() override { out_.Put("[\n"); }
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
@@ -74,10 +74,10 @@ class CslJsonWriter : public ReferenceWriter {
     if (!year.note.empty()) notes.insert(notes.begin(), year.note);
     Field("note", Join(notes, "; "));
     text_ += "}";
-    std::fwrite(text_.data(), 1, text_.size(), out_);
+    out_.Put(text_);
   }
 
-  void End() override { std::fputs(count_ == 0 ? "]\n" : "\n]\n", out_); }
+  void End() override { out_.Put(count_ == 0 ? "]\n" : "\n]\n"); }
 
  private:
   void List(const char* name, const std::string& json) {
@@ -87,7 +87,7 @@ class CslJsonWriter : public ReferenceWriter {
     if (!value.empty()) text_ += ",\"" + std::string(name) + "\":" + JsonUtf8(value);
   }
 
-  std::FILE* out_;
+  OutputSink& out_;
   std::string text_;
   long count_ = 0;
   CitationKeys keys_;
@@ -95,6 +95,6 @@ class CslJsonWriter : public ReferenceWriter {
 
 }  // namespace
 
-std::unique_ptr<ReferenceWriter> MakeCslJsonWriter(std::FILE* out) {
+std::unique_ptr<ReferenceWriter> MakeCslJsonWriter(OutputSink& out) {
   return std::make_unique<CslJsonWriter>(out);
 }
