@@ -51,7 +51,7 @@ class TextWriter : public ReferenceWriter {
     Line("Year", e.year);
     Line("Volume", e.volume);
     Line("Issue", e.issue);
-    Line("Pages", e.pages);
+    Line("Pages", ExpandedPages(e.pages));
     Line("Type", e.docType);
     Line("Keywords", Join(e.keywords));
     Line("Address", Join(e.addresses));
