@@ -155,11 +155,16 @@ void Transcoder::DecodeUtf8(const unsigned char* data, std::size_t size, std::st
       }
       continue;
     }
-    ++i;
-    if (b < 0x80) {
-      out += static_cast<char>(b);
+    if (b < 0x80) {  // a run of ASCII at once
+      std::size_t end = i + 1;
+      while (end < size && data[end] < 0x80) ++end;
+      out.append(reinterpret_cast<const char*>(data + i), end - i);
       atStart_ = false;
-    } else if ((need_ = SequenceLength(b)) == 0) {
+      i = end;
+      continue;
+    }
+    ++i;
+    if ((need_ = SequenceLength(b)) == 0) {
       out += static_cast<char>(b);  // not valid UTF-8: taken as Windows-1252
       atStart_ = false;
     } else {
