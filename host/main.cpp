@@ -46,8 +46,9 @@ void RecordBox(const platform::MessageBoxRequest& box, void*) {
 class PluginSet {
  public:
   FilterPlugin* Get(const std::string& nameOrPath, std::string& error) {
-    const std::string path = FindPlugin(nameOrPath);
+    const std::string path = FindPlugin(nameOrPath, error);
     if (path.empty()) {
+      if (!error.empty()) return nullptr;
       error = "cannot find the filter '" + nameOrPath + "'; give cas, isi or the path of a plug-in";
       return nullptr;
     }
@@ -116,15 +117,15 @@ void FinishAfterStop(int code) {
   run.progress->Clear();
   run.writer->End();
   std::string error;
-  const bool kept = run.total > 0 && run.output->Commit(error);
+  const bool toFile = run.output->ToFile();
+  const bool kept = (run.total > 0 || !toFile) && run.output->Commit(error);
   if (!kept) run.output->Discard();
   const std::string name = run.current != nullptr ? run.current->name : std::string("the input");
-  std::string where = run.output->ToFile() ? run.output->Path() : std::string("the output");
+  std::string where = toFile ? run.output->Path() : std::string("the output");
   Complain(name + ": the filter stopped the run (code " + std::to_string(code) + ") after " +
            std::to_string(run.current != nullptr ? run.current->delivered : 0) + " references; " +
-           (kept || !run.output->ToFile() ? "what was delivered before is complete in " + where
-                                          : where + " is left as it was"));
-  if (!error.empty()) Complain(error);
+           (kept ? "what was delivered before is complete in " + where
+                 : error.empty() ? where + " is left as it was" : error));
   // The platform then ends the process with the stop's own code as its status.
 }
 
@@ -176,6 +177,7 @@ bool ImportFile(FilterPlugin& plugin, InputFile& input, const std::string& iniPa
     ref.boxes = std::move(boxes);
     for (const ShownBox& box : ref.boxes) summary.truncated += box.caption == TruncatedCaption;
     writer.Write(ref);
+    if (activeRun->output->Failed()) return false;  // the run ends at once
     if (ref.status != 2) {
       ++summary.delivered;
       ++activeRun->total;
@@ -213,13 +215,26 @@ std::string FormatForOutput(const ImportOptions& options) {
 }
 
 int RunImport(const ImportOptions& options, PluginSet& plugins, const std::string& iniPath) {
-  Output output;
+  if (const std::string same = InputThatIsOutput(options.output, options.files); !same.empty()) {
+    const bool toStdout = options.output.empty() || options.output == "-";
+    const std::string out = toStdout ? "standard output" : "the output " + options.output;
+    const std::string in = same == "-" ? "standard input" : "the input " + same;
+    Complain(same == options.output ? same + " is both an input and the output; write to another file"
+                                    : out + " and " + in + " are the same file; write to another file");
+    return ExitUsage;
+  }
   std::string error;
+  // A filter named that cannot be used is a usage error, found before any input is read.
+  if (!options.filter.empty() && plugins.Get(options.filter, error) == nullptr) {
+    Complain(error);
+    return ExitUsage;
+  }
+  Output output;
   if (!output.Open(options.output, error)) {
     Complain(error);
     return ExitInputFailed;
   }
-  auto writer = MakeWriter(FormatForOutput(options), output.Stream());
+  auto writer = MakeWriter(FormatForOutput(options), output);
   Progress progress(!options.quiet && isatty(STDERR_FILENO));
   RunState run{writer.get(), &output, &progress, nullptr, 0};
   activeRun = &run;
@@ -245,7 +260,9 @@ int RunImport(const ImportOptions& options, PluginSet& plugins, const std::strin
       status = ExitInputFailed;
       continue;
     }
-    if (!ImportFile(*plugin, input, iniPath, *writer, progress, summary)) {
+    const bool read = ImportFile(*plugin, input, iniPath, *writer, progress, summary);
+    if (output.Failed()) break;
+    if (!read) {
       status = ExitInputFailed;
       continue;
     }
@@ -263,6 +280,11 @@ int RunImport(const ImportOptions& options, PluginSet& plugins, const std::strin
   platform::SetProcessEndHook(nullptr);
   activeRun = nullptr;
 
+  if (output.Failed()) {
+    progress.Clear();
+    Complain(output.Error());
+    return ExitInputFailed;
+  }
   if (output.ToFile() && run.total == 0) {
     output.Discard();
     Complain("no reference was read; " + output.Path() + " is left as it was");
@@ -309,12 +331,14 @@ constexpr const char* Examples = R"(Examples:
   refimport --format ris < download.txt           standard input; the filter chosen by content
   refimport options --filter cas                  choose what the CAS filter imports
 
-Exit status: 0 success; 1 an input could not be read or gave no reference;
-2 a usage error; a filter's runtime-error stop gives its code (such as 203).)";
+Exit status: 0 success; 1 an input could not be read or gave no reference, or the
+output could not be written; 2 a usage error; a filter's runtime-error stop gives
+its code (such as 203).)";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  CheckStandardOutputAtExit();
   CLI::App app{"refimport: reads CAS text files, STN Express transcripts and BIDS (ISI) downloads\n"
                "through their import filters and writes the references as a listing, RIS,\n"
                "BibTeX, CSL-JSON or the filters' raw records.",
