@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "detect.h"
 #include "input.h"
 #include "output.h"
 #include "platform/frontend.h"
@@ -65,14 +66,13 @@ class PluginSet {
     return (loaded_[path] = std::move(plugin)).get();
   }
 
-  // The bundled filter whose file patterns claim the file.
-  FilterPlugin* ForFile(const std::string& file, std::string& error) {
+  // The bundled filter whose file patterns claim the file, or null.
+  FilterPlugin* ForName(const std::string& file) {
+    std::string error;
     for (const std::string& name : BundledFilters()) {
       FilterPlugin* plugin = Get(name, error);
       if (plugin != nullptr && plugin->ClaimsFile(file)) return plugin;
     }
-    error = "cannot tell which filter reads " + file +
-            " from its name; choose one with --filter cas or --filter isi";
     return nullptr;
   }
 
@@ -93,6 +93,8 @@ struct ImportOptions {
   std::string settings;
   std::string format;
   std::string output;
+  std::string lineEnds = "auto";
+  std::string encoding = "auto";
   bool quiet = false;
 };
 
@@ -101,6 +103,7 @@ struct FileSummary {
   long delivered = 0;
   long skipped = 0;    // LoadNone for a record that was read
   long truncated = 0;  // calls that showed the truncation alert
+  long replaced = 0;   // characters that Windows-1252 lacks
 };
 
 // What the process-end hook needs to finish the output when a filter stops
@@ -138,14 +141,37 @@ bool CarriesRecord(const Reference& ref) {
   return ref.status == 2 && !ref.slots.empty() && ref.Slot(1) && !ref.Slot(1)->empty();
 }
 
-// Imports one file; answers false when it could not be read.
-bool ImportFile(FilterPlugin& plugin, const std::string& file, const std::string& iniPath,
-                ReferenceWriter& writer, Progress& progress, FileSummary& summary) {
-  InputFile input(file);
-  if (!input.IsOpen()) {
-    Complain("cannot open " + summary.name + ": " + input.Error() + "; check the name and the permissions");
-    return false;
+// The filter for a file: --filter, else the patterns of the file's name, else
+// the records that the file's start holds.
+FilterPlugin* ChooseFilter(const ImportOptions& options, PluginSet& plugins, const std::string& file,
+                           const InputFile& input, const std::string& name, std::string& error) {
+  if (!options.filter.empty()) return plugins.Get(options.filter, error);
+  if (file != "-") {
+    if (FilterPlugin* plugin = plugins.ForName(file)) return plugin;
   }
+  const char* filter = nullptr;
+  switch (MatchContent(input.Preview())) {
+    case ContentMatch::Cas: filter = "cas"; break;
+    case ContentMatch::Isi: filter = "isi"; break;
+    case ContentMatch::None:
+      error = "cannot tell which filter reads " + name +
+              ": no filter claims its name and its start holds no CAS or BIDS (ISI) record; "
+              "choose one with --filter cas or --filter isi";
+      return nullptr;
+    case ContentMatch::Both:
+      error = "cannot tell which filter reads " + name +
+              ": its start holds both CAS and BIDS (ISI) records; choose one with --filter cas or --filter isi";
+      return nullptr;
+  }
+  FilterPlugin* plugin = plugins.Get(filter, error);
+  if (plugin != nullptr && !options.quiet)
+    std::fprintf(stderr, "refimport: %s: read as %s (chosen by content)\n", name.c_str(), plugin->FormatName().c_str());
+  return plugin;
+}
+
+// Imports one file; answers false when it could not be read.
+bool ImportFile(FilterPlugin& plugin, InputFile& input, const std::string& iniPath,
+                ReferenceWriter& writer, Progress& progress, FileSummary& summary) {
   progress.Start(summary.name, input.Size());
   for (;;) {
     const std::uint64_t before = input.Position();
@@ -162,18 +188,25 @@ bool ImportFile(FilterPlugin& plugin, const std::string& file, const std::string
       ++summary.delivered;
       ++activeRun->total;
     }
-    progress.Update(input.Position(), summary.delivered);
+    progress.Update(input.SourcePosition(), summary.delivered);
     if (ref.status == 0) continue;
     if (!CarriesRecord(ref)) break;
     ++summary.skipped;
     if (input.Position() == before || input.AtKnownEnd()) break;
   }
-  progress.Finish(input.Position(), summary.delivered);
+  progress.Finish(input.SourcePosition(), summary.delivered);
+  summary.replaced = input.Replaced();
   if (!input.Error().empty()) {
     Complain("reading " + summary.name + " failed: " + input.Error());
     return false;
   }
   return true;
+}
+
+// ", 3 characters replaced" for the summary line, or nothing.
+std::string ReplacedNote(long replaced) {
+  if (replaced == 0) return "";
+  return ", " + std::to_string(replaced) + (replaced == 1 ? " character" : " characters") + " replaced";
 }
 
 std::string FormatForOutput(const ImportOptions& options) {
@@ -213,30 +246,36 @@ int RunImport(const ImportOptions& options, PluginSet& plugins, const std::strin
   activeRun = &run;
   platform::SetProcessEndHook(&FinishAfterStop);
 
+  const InputSettings settings{options.lineEnds == "as-is" ? LineEnds::AsIs : LineEnds::Auto, options.encoding};
   writer->Begin();
   int status = ExitOk;
   for (const std::string& file : options.files) {
     FileSummary summary;
     summary.name = file == "-" ? "standard input" : file;
     run.current = &summary;
-    FilterPlugin* plugin =
-        options.filter.empty() ? plugins.ForFile(file, error) : plugins.Get(options.filter, error);
+    InputFile input(file, settings);
+    if (!input.IsOpen()) {
+      Complain("cannot open " + summary.name + ": " + input.Error() + "; check the name and the permissions");
+      status = ExitInputFailed;
+      continue;
+    }
+    FilterPlugin* plugin = ChooseFilter(options, plugins, file, input, summary.name, error);
     if (plugin != nullptr) plugin = plugins.Fresh(plugin, error);
     if (plugin == nullptr) {
       Complain(error);
       status = ExitInputFailed;
       continue;
     }
-    const bool read = ImportFile(*plugin, file, iniPath, *writer, progress, summary);
+    const bool read = ImportFile(*plugin, input, iniPath, *writer, progress, summary);
     if (output.Failed()) break;
     if (!read) {
       status = ExitInputFailed;
       continue;
     }
     if (!options.quiet) {
-      std::fprintf(stderr, "refimport: %s: %ld references, %ld skipped, %ld truncated\n",
-                   platform::VisibleText(summary.name).c_str(),
-                   summary.delivered, summary.skipped, summary.truncated);
+      std::fprintf(stderr, "refimport: %s: %ld references, %ld skipped, %ld truncated%s\n",
+                   platform::VisibleText(summary.name).c_str(), summary.delivered, summary.skipped,
+                   summary.truncated, ReplacedNote(summary.replaced).c_str());
     }
     if (summary.delivered == 0) {
       Complain(summary.name + " holds no reference that the " + plugin->FormatName() +
@@ -297,7 +336,7 @@ int RunFilters(PluginSet& plugins) {
 constexpr const char* Examples = R"(Examples:
   refimport examples/zeolites.isi                 list the references on the terminal
   refimport -o refs.bib examples/*.CA             BibTeX for every CAS file in one file
-  refimport --format ris - < download.txt --filter isi
+  refimport --format ris < download.txt           standard input; the filter chosen by content
   refimport options --filter cas                  choose what the CAS filter imports
 
 Exit status: 0 success; 1 an input could not be read or gave no reference, or the
@@ -316,7 +355,8 @@ int main(int argc, char** argv) {
   app.footer(Examples);
   ImportOptions options;
   std::string keys;
-  app.add_option("FILE", options.files, "input files, all written to one output; - reads standard input")
+  app.add_option("FILE", options.files, "input files, all written to one output; - reads standard input,\n"
+                 "as does no FILE when standard input is not a terminal")
       ->type_name("");
   app.add_option("-f,--format", options.format,
                  "text (the default), ris, bibtex, csl-json or raw; with -o and no format,\n"
@@ -327,13 +367,27 @@ int main(int argc, char** argv) {
                  "write to FILE (replaced when the run ends) instead of standard output")
       ->type_name("FILE");
   const CLI::Validator filterName([](const std::string& value) { return CheckFilterArgument(value); }, "");
-  app.add_option("--filter", options.filter, "cas, isi or the path of a filter plug-in (default: by file name)")
+  app.add_option("--filter", options.filter, "cas, isi or the path of a filter plug-in (default: by file name,\n"
+                 "else by the records the file's first 64 KiB hold)")
       ->check(filterName)
       ->type_name("NAME");
   app.add_option("--settings", options.settings, "the settings file (default: ~/.config/refimport.ini)")
       ->type_name("FILE");
   app.add_option("--keys", keys, "answer dialogs and boxes with these keys, e.g. \"Tab Space Enter\"")
       ->type_name("KEYS");
+  app.add_option("--line-ends", options.lineEnds,
+                 "auto (the default): a file whose first line end is a bare LF gets CR LF\n"
+                 "for every bare LF; as-is: the filters get the line ends as they are")
+      ->check(CLI::IsMember({"auto", "as-is"}))
+      ->type_name("MODE");
+  app.add_option("--encoding", options.encoding,
+                 "the inputs' character set, any name iconv knows (utf-8, cp850, ...);\n"
+                 "auto (the default): UTF-8 if the file starts with a byte order mark or\n"
+                 "its first 64 KiB are valid UTF-8, else Windows-1252")
+      ->check(CLI::Validator(
+          [](std::string& name) { return KnownEncoding(name) ? std::string() : "unknown character set: " + name; },
+          ""))
+      ->type_name("NAME");
   app.add_flag("-q,--quiet", options.quiet, "no progress bar and no summary");
 
   auto* optionsCommand = app.add_subcommand("options", "show a filter's options dialog");
@@ -376,6 +430,7 @@ int main(int argc, char** argv) {
     return ExitUsage;
   }
   if (optionsCommand->parsed()) return RunOptions(optionsFilter, plugins, iniPath);
+  if (options.files.empty() && !isatty(STDIN_FILENO)) options.files.push_back("-");
   if (options.files.empty()) {
     Complain("no input file; see refimport --help");
     return ExitUsage;

@@ -148,6 +148,71 @@ TEST_F(RefimportRun, RawStandardOutputHoldsOnlyTheJsonLines) {
   EXPECT_NE(r.err.find("3 references"), std::string::npos) << r.err;
 }
 
+TEST_F(RefimportRun, ANameNoFilterClaimsIsChosenByContent) {
+  struct Case {
+    const char* fixture;
+    const char* expected;
+    const char* format;
+  };
+  const std::vector<Case> cases = {{"isi/zeolites.isi", "isi/zeolites.raw.jsonl", "BIDS (ISI) Download format"},
+                                   {"isi/lf-download.isi", "isi/lf-download.raw.jsonl", "BIDS (ISI) Download format"},
+                                   {"cas/utf8-lf.CA", "cas/utf8-lf.raw.jsonl", "Chemical Abstracts format"}};
+  for (const Case& c : cases) {
+    const std::string download = (dir_ / "download.txt").string();
+    fs::copy_file(FixturePath(c.fixture), download, fs::copy_options::overwrite_existing);
+    const RunResult r = RunRefimport({"--settings", ini_, "-f", "raw", download});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadFixture(c.expected)) << c.fixture;
+    EXPECT_NE(r.err.find("download.txt: read as " + std::string(c.format) + " (chosen by content)\n"), std::string::npos)
+        << r.err;
+    const RunResult quiet = RunRefimport({"-q", "--settings", ini_, "-f", "raw", download});
+    EXPECT_EQ(quiet.err, "");
+    // Standard input, with no FILE: the bytes looked at still reach the filter.
+    const RunResult piped = RunRefimport({"--settings", ini_, "-f", "raw"}, FixturePath(c.fixture));
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, ReadFixture(c.expected)) << c.fixture;
+    EXPECT_NE(piped.err.find("standard input: read as " + std::string(c.format)), std::string::npos) << piped.err;
+  }
+}
+
+TEST_F(RefimportRun, ContentThatFitsNeitherFilterOrBothIsAnError) {
+  const std::string neither = (dir_ / "neither.txt").string();
+  WriteFile(neither, "COPYRIGHT\r\nnot a tag\r\nRecord 1\r\n");
+  const std::string both = (dir_ / "both.txt").string();
+  WriteFile(both, ReadFixture("cas/sample.CA") + ReadFixture("isi/zeolites.isi"));
+  for (const auto& [file, says] : std::vector<std::pair<std::string, std::string>>{
+           {neither, "holds no CAS or BIDS (ISI) record"}, {both, "holds both CAS and BIDS (ISI) records"}}) {
+    const RunResult r = RunRefimport({"--settings", ini_, "-f", "raw", file});
+    EXPECT_EQ(r.status, 1) << file;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--filter cas or --filter isi"), std::string::npos) << r.err;
+    const RunResult chosen = RunRefimport({"--settings", ini_, "-f", "raw", "--filter", "cas", file});
+    EXPECT_EQ(chosen.err.find("chosen by content"), std::string::npos) << chosen.err;
+  }
+}
+
+TEST_F(RefimportRun, TheSummaryCountsReplacedCharacters) {
+  const RunResult r = RunRefimport({"--settings", ini_, "-f", "raw", FixturePath("isi/utf8-bom.isi")});
+  EXPECT_NE(r.err.find("utf8-bom.isi: 3 references, 0 skipped, 0 truncated, 3 characters replaced\n"),
+            std::string::npos)
+      << r.err;
+  const RunResult none = RunRefimport({"--settings", ini_, "-f", "raw", FixturePath("isi/zeolites.isi")});
+  EXPECT_EQ(none.err.find("replaced"), std::string::npos) << none.err;
+}
+
+TEST_F(RefimportRun, TheInputOptionsAreChecked) {
+  const RunResult unknown = RunRefimport({"--settings", ini_, "--encoding", "no-such-set", Example("zeolites.isi")});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("no-such-set"), std::string::npos) << unknown.err;
+  EXPECT_EQ(RunRefimport({"--settings", ini_, "--line-ends", "unix", Example("zeolites.isi")}).status, 2);
+  // A UTF-8 download read as Windows-1252 reaches the filter byte for byte:
+  // the two bytes of U+03B1 are two characters there (lower-cased by the filter).
+  const RunResult bytes = RunRefimport(
+      {"--settings", ini_, "-f", "raw", "--encoding", "windows-1252", FixturePath("isi/utf8-bom.isi")});
+  EXPECT_NE(bytes.out.find("mesoporous \xC3\xAE\xC2\xB1-silica"), std::string::npos) << bytes.out;
+}
+
 TEST_F(RefimportRun, SkippedAndTruncatedReferencesAreCounted) {
   if (!fs::exists(std::string(BIN_DIR) + "/libcasfilter.so")) GTEST_SKIP() << "libcasfilter.so is not built yet";
   const std::string ini = TempSettings("[CA]\r\nOpts=16\r\n");  // the truncation alert on
@@ -163,7 +228,7 @@ TEST(RefimportHelp, NamesEveryOptionAndAgreesWithTheReadme) {
   const RunResult help = RunRefimport({"--help"});
   EXPECT_EQ(help.status, 0);
   const std::string readme = ReadFile(std::string(EXAMPLES_DIR) + "/../README.md");
-  for (const char* option : {"--format", "--output", "--filter", "--settings", "--keys", "--quiet", "--version",
+  for (const char* option : {"--format", "--output", "--filter", "--settings", "--keys", "--line-ends", "--encoding", "--quiet", "--version",
                              "--help", "filters", "options", "Examples:", "Exit status"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
     if (option[0] == '-') {
