@@ -77,10 +77,13 @@ TEST(ProgressBar, ASignalClearsItsLine) {
                          100, 12);
     ASSERT_TRUE(terminal.Started());
     // The input comes in two parts; the bar shows from the second on, and
-    // then the import waits for more.
+    // then the import waits for more. The first part passes the 64 KiB that
+    // the host looks at before it reads on.
     const int fifo = open(input.c_str(), O_WRONLY);
     ASSERT_GE(fifo, 0);
-    ASSERT_EQ(write(fifo, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+    std::string first;
+    while (first.size() <= 64 * 1024) first += records;
+    ASSERT_EQ(write(fifo, first.data(), first.size()), static_cast<ssize_t>(first.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ASSERT_EQ(write(fifo, records.data(), records.size()), static_cast<ssize_t>(records.size()));
     ASSERT_TRUE(terminal.Shows(" refs")) << terminal.Screen();
