@@ -38,7 +38,7 @@ std::string Names(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     if (!out.empty()) out += " and ";
     const bool brace = name.find(',') == std::string::npos || HasWordAnd(name);
-    out += brace ? "{" + Escape(name) + "}" : Escape(name);
+    out += brace ? '{' + Escape(name) + '}' : Escape(name);
   }
   return out;
 }
@@ -47,7 +47,7 @@ std::string Keywords(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& word : words) {
     if (!out.empty()) out += ", ";
-    out += word.find(',') == std::string::npos ? Escape(word) : "{" + Escape(word) + "}";
+    out += word.find(',') == std::string::npos ? Escape(word) : '{' + Escape(word) + '}';
   }
   return out;
 }

@@ -45,7 +45,7 @@ bool Output::Open(const std::string& path, std::string& error) {
     return false;
   }
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string name = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string name = (dir / ('.' + target.filename().string() + ".XXXXXX")).string();
   const int fd = mkstemp(name.data());  // created exclusively
   if (fd < 0) {
     error = "cannot create a file in " + dir.string() + " for " + path + ": " + std::strerror(errno);
