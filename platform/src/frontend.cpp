@@ -53,7 +53,7 @@ void BatchFrontEnd::RunDialog(DialogWindow& dialog) {
     return;
   }
   const char* caption = dialog.Template().caption;
-  std::fprintf(stderr, "[%s] (dialog answered Enter)\n", caption != nullptr ? caption : "");
+  if (!quiet_) std::fprintf(stderr, "[%s] (dialog answered Enter)\n", caption != nullptr ? caption : "");
   AnswerUnattended(dialog);
 }
 

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-ScriptedFrontEnd::ScriptedFrontEnd(std::vector<std::string> keys)
-    : keys_(keys.begin(), keys.end()) {}
+ScriptedFrontEnd::ScriptedFrontEnd(std::vector<std::string> keys, bool quiet)
+    : keys_(keys.begin(), keys.end()), batch_(quiet) {}
 
 std::vector<std::string> ScriptedFrontEnd::ParseKeys(const std::string& text) {
   std::vector<std::string> keys;

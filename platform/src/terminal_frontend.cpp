@@ -154,7 +154,7 @@ Read ReadKey(Key& key) {
 
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd() : screen_(std::make_unique<Screen>()) {}
+TerminalFrontEnd::TerminalFrontEnd(bool quiet) : screen_(std::make_unique<Screen>()), batch_(quiet) {}
 TerminalFrontEnd::~TerminalFrontEnd() = default;
 
 bool TerminalFrontEnd::Available() {

@@ -2,7 +2,8 @@
 // manager (dialog_window.h) does everything else. Three of them:
 //  - BatchFrontEnd, for runs without a terminal: prints each message box to
 //    standard error and answers its default button; dialogs receive Enter
-//    (then Escape if they stay open; if even that leaves one open it ends -1).
+//    (then Escape if they stay open; if even that leaves one open it ends -1),
+//    and each such dialog is noted on standard error unless quiet.
 //  - TerminalFrontEnd: ncurses on the controlling terminal (/dev/tty, so that
 //    standard output may be a pipe); each dialog is drawn at its own layout,
 //    one character cell for 4 by 8 dialog units. Keys: Tab, Shift+Tab, Space,
@@ -42,18 +43,23 @@ FrontEnd* SetFrontEnd(FrontEnd* frontEnd) noexcept;
 
 // Scripted when keys are given (a text of key names separated by blanks);
 // else the terminal when the controlling terminal can be opened and standard
-// input or standard error is a terminal; else batch.
-std::unique_ptr<FrontEnd> MakeFrontEnd(const std::optional<std::string>& keys);
+// input or standard error is a terminal; else batch. Quiet: no note of the
+// dialogs answered without a person.
+std::unique_ptr<FrontEnd> MakeFrontEnd(const std::optional<std::string>& keys, bool quiet = false);
 
 class BatchFrontEnd : public FrontEnd {
  public:
+  explicit BatchFrontEnd(bool quiet = false) : quiet_(quiet) {}
   int ShowMessageBox(const MessageBoxRequest& box) override;
   void RunDialog(DialogWindow& dialog) override;
+
+ private:
+  bool quiet_;
 };
 
 class ScriptedFrontEnd : public FrontEnd {
  public:
-  explicit ScriptedFrontEnd(std::vector<std::string> keys);
+  explicit ScriptedFrontEnd(std::vector<std::string> keys, bool quiet = false);
   // Splits a text of key names separated by blanks.
   static std::vector<std::string> ParseKeys(const std::string& text);
 
@@ -80,7 +86,7 @@ class ScriptedFrontEnd : public FrontEnd {
 
 class TerminalFrontEnd : public FrontEnd {
  public:
-  TerminalFrontEnd();
+  explicit TerminalFrontEnd(bool quiet = false);
   ~TerminalFrontEnd() override;
   // True when the controlling terminal can be opened.
   static bool Available();
