@@ -362,8 +362,9 @@ constexpr const char* Examples = R"(Examples:
   refimport --format ris - < download.txt --filter isi
   refimport options --filter cas                  choose what the CAS filter imports
 
-Exit status: 0 success; 1 an input could not be read or gave no reference;
-2 a usage error; a filter's runtime-error stop gives its code (such as 203).)";
+Exit status: 0 success (also when every record was declined); 1 an input could
+not be read or gave no reference, or a filter halted the run; 2 a usage error;
+a filter's runtime-error stop gives its code (such as 203).)";
 
 }  // namespace
 
@@ -389,9 +390,11 @@ int main(int argc, char** argv) {
       ->type_name("NAME");
   app.add_option("--settings", options.settings, "the settings file (default: ~/.config/refimport.ini)")
       ->type_name("FILE");
-  app.add_option("--keys", keys, "answer dialogs and boxes with these keys, e.g. \"Tab Space Enter\"")
+  app.add_option("--keys", keys,
+                 "answer dialogs and boxes with these keys, e.g. \"Tab Space Enter\": Enter,\n"
+                 "Escape, Tab, Shift+Tab, Space, Close, or a mnemonic such as c or Alt+c")
       ->type_name("KEYS");
-  app.add_flag("-q,--quiet", options.quiet, "no progress bar and no summary");
+  app.add_flag("-q,--quiet", options.quiet, "no progress bar, no summary, no note of a dialog answered for you");
 
   auto* optionsCommand = app.add_subcommand("options", "show a filter's options dialog");
   std::string optionsFilter;
