@@ -47,12 +47,12 @@ TEST(ProgressBar, ShowsOnTheTerminalWhileALargeFileIsRead) {
 
   TmuxSession terminal(RefimportCommand({"--settings", ini, "-o", output, input}), 100, 12);
   ASSERT_TRUE(terminal.Started());
-  EXPECT_TRUE(terminal.Shows(" MiB of 100.0 MiB  ")) << terminal.Screen();
+  EXPECT_TRUE(terminal.Shows(" [#")) << terminal.Screen();
   const std::string running = terminal.Screen();
   terminal.WaitForEnd();
   const std::string screen = terminal.Screen();
 
-  EXPECT_NE(running.find(" [#"), std::string::npos) << running;
+  EXPECT_NE(running.find(" MiB of 100.0 MiB  "), std::string::npos) << running;
   EXPECT_NE(running.find(" refs"), std::string::npos) << running;
   EXPECT_NE(screen.find(" references, 0 skipped, 0 truncated"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("MiB of"), std::string::npos) << "the bar is cleared at the end:\n" << screen;
