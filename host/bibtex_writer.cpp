@@ -60,7 +60,7 @@ std::string Join(const std::vector<std::string>& items, const char* separator) {
 
 class BibtexWriter : public ReferenceWriter {
  public:
-  explicit BibtexWriter(std::FILE* out) : out_(out) {}
+  explicit BibtexWriter(OutputSink& out) : out_(out) {}
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
@@ -86,7 +86,7 @@ class BibtexWriter : public ReferenceWriter {
     Raw("affiliation", Join(e.addresses, "; "));
     Field("entrysubtype", e.docType);
     text_ += "}\n\n";
-    std::fwrite(text_.data(), 1, text_.size(), out_);
+    out_.Put(text_);
   }
 
  private:
@@ -95,13 +95,13 @@ class BibtexWriter : public ReferenceWriter {
     if (!value.empty()) text_ += std::string("  ") + name + " = {" + value + "},\n";
   }
 
-  std::FILE* out_;
+  OutputSink& out_;
   std::string text_;
   long count_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<ReferenceWriter> MakeBibtexWriter(std::FILE* out) {
+std::unique_ptr<ReferenceWriter> MakeBibtexWriter(OutputSink& out) {
   return std::make_unique<BibtexWriter>(out);
 }

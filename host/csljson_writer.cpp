@@ -30,9 +30,10 @@ std::string Names(const std::vector<std::string>& names) {
   return out + "]";
 }
 
-// A year of four digits is a date; any other text is kept as a literal date.
+// A year of four digits is a date (a JSON number: no leading zero); any other
+// text is kept as a literal date.
 std::string Issued(const std::string& year) {
-  bool digits = year.size() == 4;
+  bool digits = year.size() == 4 && year[0] != '0';
   for (const char c : year) digits = digits && c >= '0' && c <= '9';
   return digits ? "{\"date-parts\":[[" + year + "]]}" : "{\"literal\":" + JsonUtf8(year) + "}";
 }
@@ -45,9 +46,9 @@ std::string Join(const std::vector<std::string>& items, const char* separator) {
 
 class CslJsonWriter : public ReferenceWriter {
  public:
-  explicit CslJsonWriter(std::FILE* out) : out_(out) {}
+  explicit CslJsonWriter(OutputSink& out) : out_(out) {}
 
-  void Begin() override { std::fputs("[\n", out_); }
+  void Begin() override { out_.Put("[\n"); }
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
@@ -68,23 +69,23 @@ class CslJsonWriter : public ReferenceWriter {
     Field("note", Join(e.addresses, "; "));
     Field("genre", e.docType);
     text_ += "}";
-    std::fwrite(text_.data(), 1, text_.size(), out_);
+    out_.Put(text_);
   }
 
-  void End() override { std::fputs(count_ == 0 ? "]\n" : "\n]\n", out_); }
+  void End() override { out_.Put(count_ == 0 ? "]\n" : "\n]\n"); }
 
  private:
   void Field(const char* name, const std::string& value) {
     if (!value.empty()) text_ += ",\"" + std::string(name) + "\":" + JsonUtf8(value);
   }
 
-  std::FILE* out_;
+  OutputSink& out_;
   std::string text_;
   long count_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<ReferenceWriter> MakeCslJsonWriter(std::FILE* out) {
+std::unique_ptr<ReferenceWriter> MakeCslJsonWriter(OutputSink& out) {
   return std::make_unique<CslJsonWriter>(out);
 }

@@ -84,8 +84,9 @@ CountingFrontEnd* dialogCounter = nullptr;
 class PluginSet {
  public:
   FilterPlugin* Get(const std::string& nameOrPath, std::string& error) {
-    const std::string path = FindPlugin(nameOrPath);
+    const std::string path = FindPlugin(nameOrPath, error);
     if (path.empty()) {
+      if (!error.empty()) return nullptr;
       error = "cannot find the filter '" + nameOrPath + "'; give cas, isi or the path of a plug-in";
       return nullptr;
     }
@@ -154,16 +155,16 @@ void FinishAfterStop(int code) {
   run.progress->Clear();
   run.writer->End();
   std::string error;
-  const bool kept = run.total > 0 && run.output->Commit(error);
+  const bool toFile = run.output->ToFile();
+  const bool kept = (run.total > 0 || !toFile) && run.output->Commit(error);
   if (!kept) run.output->Discard();
   const std::string name = run.current != nullptr ? run.current->name : std::string("the input");
-  std::string where = run.output->ToFile() ? run.output->Path() : std::string("the output");
+  std::string where = toFile ? run.output->Path() : std::string("the output");
   const std::string how = code == 0 ? "halted the run" : "stopped the run (code " + std::to_string(code) + ")";
   Complain(name + ": the filter " + how + " after " +
            References(run.current != nullptr ? run.current->delivered : 0) + "; " +
-           (kept || !run.output->ToFile() ? "what was delivered before is complete in " + where
-                                          : where + " is left as it was"));
-  if (!error.empty()) Complain(error);
+           (kept ? "what was delivered before is complete in " + where
+                 : error.empty() ? where + " is left as it was" : error));
   if (code == 0) EndHalted();
   // The platform then ends the process with the stop's own code as its status.
 }
@@ -199,6 +200,7 @@ bool ImportFile(FilterPlugin& plugin, const std::string& file, const std::string
       activeRun->declined += offered - (ref.status != 2 ? 1 : 0);
     }
     writer.Write(ref);
+    if (activeRun->output->Failed()) return false;  // the run ends at once
     if (ref.status != 2) {
       ++summary.delivered;
       ++activeRun->total;
@@ -226,13 +228,26 @@ std::string FormatForOutput(const ImportOptions& options) {
 }
 
 int RunImport(const ImportOptions& options, PluginSet& plugins, const std::string& iniPath) {
-  Output output;
+  if (const std::string same = InputThatIsOutput(options.output, options.files); !same.empty()) {
+    const bool toStdout = options.output.empty() || options.output == "-";
+    const std::string out = toStdout ? "standard output" : "the output " + options.output;
+    const std::string in = same == "-" ? "standard input" : "the input " + same;
+    Complain(same == options.output ? same + " is both an input and the output; write to another file"
+                                    : out + " and " + in + " are the same file; write to another file");
+    return ExitUsage;
+  }
   std::string error;
+  // A filter named that cannot be used is a usage error, found before any input is read.
+  if (!options.filter.empty() && plugins.Get(options.filter, error) == nullptr) {
+    Complain(error);
+    return ExitUsage;
+  }
+  Output output;
   if (!output.Open(options.output, error)) {
     Complain(error);
     return ExitInputFailed;
   }
-  auto writer = MakeWriter(FormatForOutput(options), output.Stream());
+  auto writer = MakeWriter(FormatForOutput(options), output);
   Progress progress(!options.quiet && isatty(STDERR_FILENO));
   RunState run{writer.get(), &output, &progress, nullptr, 0};
   activeRun = &run;
@@ -252,7 +267,9 @@ int RunImport(const ImportOptions& options, PluginSet& plugins, const std::strin
       status = ExitInputFailed;
       continue;
     }
-    if (!ImportFile(*plugin, file, iniPath, *writer, progress, summary)) {
+    const bool read = ImportFile(*plugin, file, iniPath, *writer, progress, summary);
+    if (output.Failed()) break;
+    if (!read) {
       status = ExitInputFailed;
       continue;
     }
@@ -273,6 +290,11 @@ int RunImport(const ImportOptions& options, PluginSet& plugins, const std::strin
   platform::SetProcessEndHook(previousHook);
   activeRun = nullptr;
 
+  if (output.Failed()) {
+    progress.Clear();
+    Complain(output.Error());
+    return ExitInputFailed;
+  }
   if (output.ToFile() && run.total == 0) {
     output.Discard();
     Complain(std::string(run.declined > 0 ? "no reference was imported; " : "no reference was read; ") +
@@ -363,12 +385,14 @@ constexpr const char* Examples = R"(Examples:
   refimport options --filter cas                  choose what the CAS filter imports
 
 Exit status: 0 success (also when every record was declined); 1 an input could
-not be read or gave no reference, or a filter halted the run; 2 a usage error;
-a filter's runtime-error stop gives its code (such as 203).)";
+not be read or gave no reference, the output could not be written, or a filter
+halted the run; 2 a usage error; a filter's runtime-error stop gives its code
+(such as 203).)";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  CheckStandardOutputAtExit();
   CLI::App app{"refimport: reads CAS text files, STN Express transcripts and BIDS (ISI) downloads\n"
                "through their import filters and writes the references as a listing, RIS,\n"
                "BibTeX, CSL-JSON or the filters' raw records.",

@@ -1,8 +1,14 @@
 #include "plugin.h"
 
 #include <fnmatch.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/loader.h"
@@ -64,23 +70,47 @@ const std::vector<std::string>& BundledFilters() {
 
 namespace {
 
-fs::path ProgramDir() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : self.parent_path();
+// Plain system calls: a path the system refuses (a loop of links, a name too
+// long, a folder that cannot be searched) is an error number, not a throw.
+std::string ProgramDir() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return ".";
+  const std::string path(self, static_cast<std::size_t>(n));
+  return path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
+}
+
+std::string Absolute(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char here[PATH_MAX];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + path : path;
 }
 
 }  // namespace
 
 std::string FindPlugin(const std::string& nameOrPath) {
+  std::string error;
+  return FindPlugin(nameOrPath, error);
+}
+
+std::string FindPlugin(const std::string& nameOrPath, std::string& error) {
   bool bundled = false;
   for (const std::string& name : BundledFilters()) bundled = bundled || name == nameOrPath;
-  if (!bundled) return fs::exists(nameOrPath) ? fs::absolute(nameOrPath).string() : "";
+  struct stat info {};
+  if (!bundled) {
+    if (stat(nameOrPath.c_str(), &info) == 0) return Absolute(nameOrPath);
+    if (errno != ENOENT) error = "cannot use the filter " + nameOrPath + ": " + std::strerror(errno);
+    return "";
+  }
   const std::string file = "lib" + nameOrPath + "filter.so";
-  const fs::path dir = ProgramDir();
-  for (const fs::path& candidate :
-       {dir / file, dir / ".." / "lib" / "refimport" / file, dir / ".." / "lib64" / "refimport" / file}) {
-    if (fs::exists(candidate)) return fs::weakly_canonical(candidate).string();
+  const std::string dir = ProgramDir();
+  for (const std::string& candidate :
+       {dir + "/" + file, dir + "/../lib/refimport/" + file, dir + "/../lib64/refimport/" + file}) {
+    if (char* real = realpath(candidate.c_str(), nullptr)) {
+      const std::string found = real;
+      std::free(real);
+      return found;
+    }
   }
   return "";
 }

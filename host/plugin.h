@@ -47,5 +47,8 @@ class FilterPlugin {
 // cannot be found. Plug-ins lie beside the program in the build tree and in
 // ../lib/refimport beside it once installed.
 std::string FindPlugin(const std::string& nameOrPath);
+// The same; error says why when a path cannot be looked at (left empty when
+// it does not exist).
+std::string FindPlugin(const std::string& nameOrPath, std::string& error);
 // The short names of the bundled plug-ins.
 const std::vector<std::string>& BundledFilters();

@@ -23,7 +23,7 @@ std::string Join(const std::vector<std::string>& items) {
 
 class RisWriter : public ReferenceWriter {
  public:
-  explicit RisWriter(std::FILE* out) : out_(out) {}
+  explicit RisWriter(OutputSink& out) : out_(out) {}
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
@@ -49,7 +49,7 @@ class RisWriter : public ReferenceWriter {
     Line("AD", Join(e.addresses));
     Line("M3", e.docType);
     text_ += "ER  - \r\n\r\n";
-    std::fwrite(text_.data(), 1, text_.size(), out_);
+    out_.Put(text_);
   }
 
  private:
@@ -61,10 +61,10 @@ class RisWriter : public ReferenceWriter {
     text_ += "\r\n";
   }
 
-  std::FILE* out_;
+  OutputSink& out_;
   std::string text_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReferenceWriter> MakeRisWriter(std::FILE* out) { return std::make_unique<RisWriter>(out); }
+std::unique_ptr<ReferenceWriter> MakeRisWriter(OutputSink& out) { return std::make_unique<RisWriter>(out); }

@@ -34,7 +34,7 @@ const char* KindName(EntryKind kind) {
 
 class TextWriter : public ReferenceWriter {
  public:
-  explicit TextWriter(std::FILE* out) : out_(out) {}
+  explicit TextWriter(OutputSink& out) : out_(out) {}
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
@@ -53,7 +53,7 @@ class TextWriter : public ReferenceWriter {
     Line("Keywords", Join(e.keywords));
     Line("Address", Join(e.addresses));
     Line("Abstract", e.abstract);
-    std::fwrite(text_.data(), 1, text_.size(), out_);
+    out_.Put(text_);
   }
 
  private:
@@ -84,11 +84,11 @@ class TextWriter : public ReferenceWriter {
     text_ += "\n";
   }
 
-  std::FILE* out_;
+  OutputSink& out_;
   std::string text_;
   long count_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<ReferenceWriter> MakeTextWriter(std::FILE* out) { return std::make_unique<TextWriter>(out); }
+std::unique_ptr<ReferenceWriter> MakeTextWriter(OutputSink& out) { return std::make_unique<TextWriter>(out); }

@@ -1,11 +1,17 @@
-// The output side of refimport in-process: character conversion, the reading
-// of each filter's slots, and what each writer makes of a reference.
+// The output side of refimport: character conversion, the reading of each
+// filter's slots and what each writer makes of a reference (in-process), and
+// where a run's output goes: devices and FIFOs written directly, an input
+// never overwritten, a replaced file's mode and owner kept.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "entry.h"
+#include "support/run.h"
 #include "text.h"
 #include "writer.h"
 
@@ -48,19 +54,12 @@ Reference CasRecord(std::uint8_t kind) {
 
 // What a writer prints for the references, framed by Begin and End.
 std::string Written(const std::string& format, const std::vector<Reference>& refs) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
-  {
-    auto writer = MakeWriter(format, out);
-    writer->Begin();
-    for (const Reference& ref : refs) writer->Write(ref);
-    writer->End();
-  }
-  std::fclose(out);
-  std::string text(data, size);
-  std::free(data);
-  return text;
+  StringSink out;
+  auto writer = MakeWriter(format, out);
+  writer->Begin();
+  for (const Reference& ref : refs) writer->Write(ref);
+  writer->End();
+  return out.Text();
 }
 
 TEST(AnsiToUtf8, ConvertsWindows1252AndKeepsItsUndefinedBytes) {
@@ -176,6 +175,8 @@ TEST(Writers, CslJsonNamesDatesAndEscapes) {
   EXPECT_NE(json.find("\"type\":\"document\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"issued\":{\"date-parts\":[[1996]]}"), std::string::npos) << json;
   EXPECT_TRUE(json.starts_with("[\n{") && json.ends_with("}\n]\n")) << json;
+  ref.slots[1] = "0997";  // no JSON number
+  EXPECT_NE(Written("csl-json", {ref}).find("\"issued\":{\"literal\":\"0997\"}"), std::string::npos);
 }
 
 TEST(Writers, TextListingWrapsLongValuesUnderTheirLabel) {
@@ -187,6 +188,117 @@ TEST(Writers, TextListingWrapsLongValuesUnderTheirLabel) {
   EXPECT_NE(text.find("\n  Abstract: word\n            xxxx"), std::string::npos) << text;
   EXPECT_NE(text.find("\n            " + Utf8FromAnsi(std::string(60, '\xE9')) + " end\n"), std::string::npos)
       << text;
+}
+
+class OutputTarget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/refimport-target-XXXXXX";
+    dir_ = mkdtemp(name);
+    ini_ = dir_ + "/refimport.ini";
+    WriteFile(ini_, "");
+    input_ = dir_ + "/in.CA";
+    WriteFile(input_, ReadFile(std::string(EXAMPLES_DIR) + "/catalysis.CA"));
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Refimport(const std::vector<std::string>& args) const {
+    std::vector<std::string> all = {"-q", "--settings", ini_, "-f", "ris"};
+    all.insert(all.end(), args.begin(), args.end());
+    return RefimportCommand(all);
+  }
+
+  std::string dir_, ini_, input_;
+};
+
+TEST_F(OutputTarget, DevicesAndFifosAreWrittenAsARedirectionWould) {
+  const RunResult expected = RunShell(Refimport({input_}));
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  ASSERT_NE(expected.out, "");
+
+  const RunResult toNull = RunShell(Refimport({"-o", "/dev/null", input_}));
+  EXPECT_EQ(toNull.status, 0) << toNull.err;
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+  // /dev/stdout onto a file that standard output appends to.
+  const std::string appended = dir_ + "/appended";
+  WriteFile(appended, "first\n");
+  const RunResult toStdout = RunShell(Refimport({"-o", "/dev/stdout", input_}) + " >>" + ShellQuote(appended));
+  EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+  EXPECT_EQ(ReadFile(appended), "first\n" + expected.out);
+  EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string copy = dir_ + "/copy";
+  const RunResult toFifo =
+      RunShell("cat " + ShellQuote(fifo) + " >" + ShellQuote(copy) + " & " + Refimport({"-o", fifo, input_}) +
+               "; status=$?; wait; exit $status");
+  EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(ReadFile(copy), expected.out);
+}
+
+// The same file by its name, a hard link, a symbolic link, as standard
+// input, and as standard output appended to: refused before anything is
+// read, and the input stays as it was.
+TEST_F(OutputTarget, AnOutputThatIsAnInputIsRefused) {
+  const std::string original = ReadFile(input_);
+  const std::string hard = dir_ + "/hard.CA";
+  const std::string soft = dir_ + "/soft.txt";
+  ASSERT_EQ(link(input_.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(symlink(input_.c_str(), soft.c_str()), 0);
+  const struct {
+    std::string command, message;
+  } cases[] = {
+      {Refimport({"-o", input_, input_}), input_ + " is both an input and the output"},
+      {Refimport({"-o", hard, input_}), "the output " + hard + " and the input " + input_ + " are the same file"},
+      {Refimport({"-o", soft, input_}), "the output " + soft + " and the input " + input_ + " are the same file"},
+      {Refimport({"-o", input_, "--filter", "cas", "-"}) + " <" + ShellQuote(input_),
+       "the output " + input_ + " and standard input are the same file"},
+      {Refimport({input_}) + " >>" + ShellQuote(input_), "standard output and the input " + input_ + " are the same file"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = RunShell(c.command);
+    EXPECT_EQ(r.status, 2) << c.command;
+    EXPECT_NE(r.err.find("refimport: " + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(input_), original) << c.command;
+  }
+}
+
+TEST_F(OutputTarget, AReplacedFileKeepsItsModeAndOwnerAndItsLinks) {
+  const std::string out = dir_ + "/refs.ris";
+  WriteFile(out, "old\n");
+  ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+  }
+  const RunResult r = RunShell(Refimport({"-o", out, input_}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat info {};
+  ASSERT_EQ(stat(out.c_str(), &info), 0);
+  EXPECT_NE(ReadFile(out), "old\n");
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  // Through a symbolic link the file it names is replaced; the link stays.
+  const std::string link = dir_ + "/link.ris";
+  ASSERT_EQ(symlink("refs.ris", link.c_str()), 0);
+  WriteFile(out, "old\n");
+  const RunResult linked = RunShell(Refimport({"-o", link, input_}));
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(out), ReadFile(link));
+  EXPECT_NE(ReadFile(out), "old\n");
+  // A new file is made as the umask says.
+  const std::string fresh = dir_ + "/new.ris";
+  const RunResult made = RunShell("umask 027; " + Refimport({"-o", fresh, input_}));
+  EXPECT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 }  // namespace

@@ -8,3 +8,5 @@ target_compile_definitions(platform_tests PRIVATE
   LOADER_TEST_PLUGIN="$<TARGET_FILE:loader_test_plugin>")
 set_target_properties(platform_tests PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(platform_tests loader_test_plugin)
+
+refimport_test(platform_replace_test SOURCES platform_replace_test.cpp LIBS refplatform)
