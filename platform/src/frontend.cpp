@@ -55,8 +55,8 @@ void BatchFrontEnd::RunDialog(DialogWindow& dialog) {
     return;
   }
   const char* caption = dialog.Template().caption;
-  std::fprintf(stderr, "[%s] (dialog answered Enter)\n",
-               VisibleAnsiText(caption != nullptr ? caption : "").c_str());
+  if (!quiet_)
+    std::fprintf(stderr, "[%s] (dialog answered Enter)\n", VisibleAnsiText(caption != nullptr ? caption : "").c_str());
   AnswerUnattended(dialog);
 }
 
