@@ -433,9 +433,10 @@ constexpr const char* Examples = R"(Examples:
   refimport options --filter cas                  choose what the CAS filter imports
 
 Exit status: 0 success (also when every record was declined); 1 an input could
-not be read or gave no reference, the output could not be written, or a filter
-halted the run; 2 a usage error; a filter's runtime-error stop gives its code
-(such as 203).)";
+not be read or gave no reference, the output could not be written, the options
+could not be stored, or a filter halted the run; 2 a usage error or a settings
+file that cannot be used; a filter's runtime-error stop gives its code (such as
+203).)";
 
 }  // namespace
 
