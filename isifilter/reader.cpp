@@ -44,6 +44,12 @@ std::uint16_t ReadIsiOptions(const char* iniPath) {
       platform::GetPrivateProfileInt("BIDS", "Opts", DefaultIsiOptions, iniPath));
 }
 
+void ReadIsiOptionsOnce(const char* iniPath) {
+  if (IsiOptionsRead) return;
+  IsiOptions = ReadIsiOptions(iniPath);
+  IsiOptionsRead = true;
+}
+
 namespace {
 
 // AppendFieldLine for a slot whose text is oldLength characters long (0 when
@@ -77,7 +83,7 @@ void AppendFieldLine(char* workBuffer, const char* lineBuffer, int slot) {
 }
 
 IsiRecord* LoadRef(TextRecord& input, const char* iniPath) {
-  if (IsiOptions == OptionsNotRead) IsiOptions = ReadIsiOptions(iniPath);
+  ReadIsiOptionsOnce(iniPath);
 
   RefRecord.LoadStatus = LoadMore;
   RefRecord.RefKind = KindArticle;
