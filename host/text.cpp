@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <cstring>
+
 namespace {
 
 // Code points of the Windows-1252 bytes 0x80 to 0x9F. The five bytes it
@@ -59,18 +61,18 @@ constexpr const char* UpperFold[64] = {
 }  // namespace
 
 std::string Utf8FromAnsi(std::string_view ansi) {
-  std::string out;
-  out.reserve(ansi.size() + ansi.size() / 8);
-  const char* p = ansi.data();
-  const char* const end = p + ansi.size();
-  while (p < end) {
-    const char* run = p;
-    while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;  // ASCII stays as it is
-    out.append(run, static_cast<std::size_t>(p - run));
-    if (p == end) break;
-    const auto c = static_cast<unsigned char>(*p++) - 0x80;
-    out.append(AnsiUtf8Bytes.text[c], AnsiUtf8Bytes.length[c]);
+  std::string out(ansi.size() * 3, '\0');  // room for the longest: three bytes each
+  char* to = out.data();
+  for (const char ch : ansi) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      *to++ = ch;  // ASCII stays as it is
+    } else {
+      std::memcpy(to, AnsiUtf8Bytes.text[c - 0x80], 3);
+      to += AnsiUtf8Bytes.length[c - 0x80];
+    }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
 }
 
@@ -89,8 +91,8 @@ std::vector<std::string> SplitItems(std::string_view text) {
 }
 
 std::string OneLine(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text.size(), '\0');  // never longer than the text
+  char* to = out.data();
   const char* p = text.data();
   const char* const end = p + text.size();
   for (;;) {
@@ -98,9 +100,11 @@ std::string OneLine(std::string_view text) {
     const char* word = p;
     while (p < end && !IsGap(*p)) ++p;
     if (word == p) break;
-    if (!out.empty()) out += ' ';
-    out.append(word, static_cast<std::size_t>(p - word));
+    if (to != out.data()) *to++ = ' ';
+    std::memcpy(to, word, static_cast<std::size_t>(p - word));
+    to += p - word;
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
 }
 
