@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -40,6 +41,17 @@ AnsiUtf8 MakeAnsiUtf8() {
 
 const AnsiUtf8 AnsiUtf8Bytes = MakeAnsiUtf8();
 
+// The length of the run of ASCII bytes at p, tested eight bytes at a time.
+std::size_t AsciiRun(const char* p, const char* end) {
+  const char* q = p;
+  for (std::uint64_t block = 0; end - q >= 8; q += 8) {
+    std::memcpy(&block, q, 8);
+    if ((block & 0x8080808080808080u) != 0) break;
+  }
+  while (q < end && static_cast<unsigned char>(*q) < 0x80) ++q;
+  return static_cast<std::size_t>(q - p);
+}
+
 // A byte that OneLine makes part of a gap: a control character or a blank.
 bool IsGap(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 
@@ -61,18 +73,18 @@ constexpr const char* UpperFold[64] = {
 }  // namespace
 
 std::string Utf8FromAnsi(std::string_view ansi) {
-  std::string out(ansi.size() * 3, '\0');  // room for the longest: three bytes each
-  char* to = out.data();
-  for (const char ch : ansi) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      *to++ = ch;  // ASCII stays as it is
-    } else {
-      std::memcpy(to, AnsiUtf8Bytes.text[c - 0x80], 3);
-      to += AnsiUtf8Bytes.length[c - 0x80];
-    }
+  std::string out;
+  out.reserve(ansi.size() + ansi.size() / 8);
+  const char* p = ansi.data();
+  const char* const end = p + ansi.size();
+  while (p < end) {
+    const std::size_t run = AsciiRun(p, end);  // ASCII stays as it is
+    out.append(p, run);
+    p += run;
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p++) - 0x80;
+    out.append(AnsiUtf8Bytes.text[c], AnsiUtf8Bytes.length[c]);
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
 }
 
