@@ -103,20 +103,21 @@ std::vector<std::string> SplitItems(std::string_view text) {
 }
 
 std::string OneLine(std::string_view text) {
-  std::string out(text.size(), '\0');  // never longer than the text
-  char* to = out.data();
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  for (;;) {
-    while (p < end && IsGap(*p)) ++p;
-    const char* word = p;
-    while (p < end && !IsGap(*p)) ++p;
-    if (word == p) break;
-    if (to != out.data()) *to++ = ' ';
-    std::memcpy(to, word, static_cast<std::size_t>(p - word));
-    to += p - word;
+  // Every gap byte is written as a blank, but only the first of a run is
+  // kept, and none at the start: no branch per byte but the loop's. What is
+  // left at the end is at most one blank.
+  std::string out(text.size(), '\0');
+  char* const begin = out.data();
+  char* to = begin;
+  bool lastGap = true;
+  for (const char c : text) {
+    const bool gap = IsGap(c);
+    *to = gap ? ' ' : c;
+    to += !(gap && lastGap);
+    lastGap = gap;
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
+  if (to != begin && to[-1] == ' ') --to;
+  out.resize(static_cast<std::size_t>(to - begin));
   return out;
 }
 
