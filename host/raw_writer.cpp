@@ -1,22 +1,7 @@
-#include <cstdio>
+// The raw format: one JSON line per LOADREF outcome, its texts read as ISO-8859-1.
+#include <string>
 
 #include "writer.h"
-
-// Byte n stands for U+00nn: bytes from 0x80 on take two bytes in UTF-8.
-std::string JsonLatin1(const std::string& bytes) {
-  std::string utf8;
-  utf8.reserve(bytes.size());
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      utf8 += ch;
-    } else {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return JsonUtf8(utf8);
-}
 
 namespace {
 
@@ -25,24 +10,35 @@ class RawWriter : public ReferenceWriter {
   explicit RawWriter(OutputSink& out) : out_(out) {}
 
   void Write(const Reference& ref) override {
-    std::string line = "{\"status\":" + std::to_string(ref.status) +
-                       ",\"kind\":" + std::to_string(ref.kind) + ",\"slots\":[";
+    line_ = "{\"status\":";
+    line_ += std::to_string(ref.status);
+    line_ += ",\"kind\":";
+    line_ += std::to_string(ref.kind);
+    line_ += ",\"slots\":[";
     for (std::size_t i = 0; i < ref.slots.size(); ++i) {
-      if (i > 0) line += ',';
-      line += ref.slots[i] ? JsonLatin1(*ref.slots[i]) : "null";
+      if (i > 0) line_ += ',';
+      if (ref.slots[i]) {
+        AppendJsonLatin1(line_, *ref.slots[i]);
+      } else {
+        line_ += "null";
+      }
     }
-    line += "],\"boxes\":[";
+    line_ += "],\"boxes\":[";
     for (std::size_t i = 0; i < ref.boxes.size(); ++i) {
-      if (i > 0) line += ',';
-      line += "{\"caption\":" + JsonLatin1(ref.boxes[i].caption) +
-              ",\"text\":" + JsonLatin1(ref.boxes[i].text) + "}";
+      if (i > 0) line_ += ',';
+      line_ += "{\"caption\":";
+      AppendJsonLatin1(line_, ref.boxes[i].caption);
+      line_ += ",\"text\":";
+      AppendJsonLatin1(line_, ref.boxes[i].text);
+      line_ += '}';
     }
-    line += "]}\n";
-    out_.Put(line);
+    line_ += "]}\n";
+    out_.Put(line_);
   }
 
  private:
   OutputSink& out_;
+  std::string line_;  // reused from reference to reference
 };
 
 }  // namespace

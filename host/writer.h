@@ -58,3 +58,6 @@ std::unique_ptr<ReferenceWriter> MakeWriter(const std::string& format, OutputSin
 std::string JsonLatin1(const std::string& bytes);
 // JSON string literal of UTF-8 text.
 std::string JsonUtf8(const std::string& utf8);
+// The same literals appended to out.
+void AppendJsonLatin1(std::string& out, std::string_view bytes);
+void AppendJsonUtf8(std::string& out, std::string_view utf8);
