@@ -1,8 +1,17 @@
 #include "plugin.h"
 
 #include <fnmatch.h>
+#include <grp.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/loader.h"
@@ -10,6 +19,7 @@
 namespace fs = std::filesystem;
 
 std::unique_ptr<FilterPlugin> FilterPlugin::Load(const std::string& path, std::string& error) {
+  if (!TrustedPluginFile(path, error)) return nullptr;
   platform::ModuleHandle module = platform::LoadLibrary(path, &error);
   if (module == nullptr) return nullptr;
   std::unique_ptr<FilterPlugin> plugin(new FilterPlugin);
@@ -47,7 +57,7 @@ std::vector<FileSpec> FilterPlugin::FileSpecs() const {
 bool FilterPlugin::ClaimsFile(const std::string& fileName) const {
   const std::string base = fs::path(fileName).filename().string();
   for (const FileSpec& spec : FileSpecs()) {
-    if (spec.pattern == "*.*" || spec.pattern == "*") continue;
+    if (spec.MatchesAnything()) continue;
     if (fnmatch(spec.pattern.c_str(), base.c_str(), FNM_CASEFOLD) == 0) return true;
   }
   return false;
@@ -64,23 +74,106 @@ const std::vector<std::string>& BundledFilters() {
 
 namespace {
 
-fs::path ProgramDir() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : self.parent_path();
+// The bundled filter's name for the word in any case; "" for none.
+std::string BundledName(const std::string& word) {
+  std::string lower = word;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const std::string& name : BundledFilters())
+    if (name == lower) return name;
+  return "";
+}
+
+// True when the group has no member but the owner and is the owner's own.
+bool OwnersOwnGroup(uid_t owner, gid_t gid) {
+  const passwd* user = getpwuid(owner);
+  if (user == nullptr || user->pw_gid != gid) return false;
+  const std::string name = user->pw_name;
+  const group* entry = getgrgid(gid);
+  if (entry == nullptr) return false;
+  for (char** member = entry->gr_mem; *member != nullptr; ++member)
+    if (name != *member) return false;
+  return true;
+}
+
+std::string Octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Plain system calls: a path the system refuses (a loop of links, a name too
+// long, a folder that cannot be searched) is an error number, not a throw.
+std::string ProgramDir() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return ".";
+  const std::string path(self, static_cast<std::size_t>(n));
+  return path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
+}
+
+std::string Absolute(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char here[PATH_MAX];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + path : path;
 }
 
 }  // namespace
 
+std::string CheckFilterArgument(const std::string& value) {
+  if (!BundledName(value).empty() || value.find('/') != std::string::npos) return "";
+  std::string names;
+  for (const std::string& name : BundledFilters()) names += (names.empty() ? "" : ", ") + name;
+  return "there is no filter '" + value + "': give " + names +
+         " or the path of a plug-in with a / in it (such as ./libmyfilter.so)";
+}
+
+bool TrustedPluginFile(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = "it is not a regular file";
+    return false;
+  }
+  if (info.st_uid != geteuid() && info.st_uid != 0) {
+    error = "the file belongs to another user (uid " + std::to_string(info.st_uid) +
+            "); a plug-in must be your own or root's";
+    return false;
+  }
+  const bool othersWrite = (info.st_mode & S_IWOTH) != 0;
+  if (othersWrite || ((info.st_mode & S_IWGRP) != 0 && !OwnersOwnGroup(info.st_uid, info.st_gid))) {
+    error = std::string("the file may be changed by ") + (othersWrite ? "anyone" : "its group") + " (mode " +
+            Octal(info.st_mode) + "); make it writable by its owner alone (chmod go-w)";
+    return false;
+  }
+  return true;
+}
+
 std::string FindPlugin(const std::string& nameOrPath) {
-  bool bundled = false;
-  for (const std::string& name : BundledFilters()) bundled = bundled || name == nameOrPath;
-  if (!bundled) return fs::exists(nameOrPath) ? fs::absolute(nameOrPath).string() : "";
-  const std::string file = "lib" + nameOrPath + "filter.so";
-  const fs::path dir = ProgramDir();
-  for (const fs::path& candidate :
-       {dir / file, dir / ".." / "lib" / "refimport" / file, dir / ".." / "lib64" / "refimport" / file}) {
-    if (fs::exists(candidate)) return fs::weakly_canonical(candidate).string();
+  std::string error;
+  return FindPlugin(nameOrPath, error);
+}
+
+std::string FindPlugin(const std::string& nameOrPath, std::string& error) {
+  const std::string bundled = BundledName(nameOrPath);
+  struct stat info {};
+  if (bundled.empty()) {
+    if (nameOrPath.find('/') == std::string::npos) return "";
+    if (stat(nameOrPath.c_str(), &info) == 0) return Absolute(nameOrPath);
+    if (errno != ENOENT) error = "cannot use the filter " + nameOrPath + ": " + std::strerror(errno);
+    return "";
+  }
+  const std::string file = "lib" + bundled + "filter.so";
+  const std::string dir = ProgramDir();
+  for (const std::string& candidate :
+       {dir + "/" + file, dir + "/../lib/refimport/" + file, dir + "/../lib64/refimport/" + file}) {
+    if (char* real = realpath(candidate.c_str(), nullptr)) {
+      const std::string found = real;
+      std::free(real);
+      return found;
+    }
   }
   return "";
 }

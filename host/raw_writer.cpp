@@ -22,7 +22,7 @@ namespace {
 
 class RawWriter : public ReferenceWriter {
  public:
-  explicit RawWriter(std::FILE* out) : out_(out) {}
+  explicit RawWriter(OutputSink& out) : out_(out) {}
 
   void Write(const Reference& ref) override {
     std::string line = "{\"status\":" + std::to_string(ref.status) +
@@ -38,15 +38,15 @@ class RawWriter : public ReferenceWriter {
               ",\"text\":" + JsonLatin1(ref.boxes[i].text) + "}";
     }
     line += "]}\n";
-    std::fwrite(line.data(), 1, line.size(), out_);
+    out_.Put(line);
   }
 
  private:
-  std::FILE* out_;
+  OutputSink& out_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReferenceWriter> MakeRawWriter(std::FILE* out) {
+std::unique_ptr<ReferenceWriter> MakeRawWriter(OutputSink& out) {
   return std::make_unique<RawWriter>(out);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "entry.h"
+#include "platform/visible.h"
 #include "writer.h"
 
 namespace {
@@ -34,12 +35,14 @@ const char* KindName(EntryKind kind) {
 
 class TextWriter : public ReferenceWriter {
  public:
-  explicit TextWriter(std::FILE* out) : out_(out) {}
+  // On a terminal, control characters in the texts are shown as escapes; a
+  // file or a pipe gets the text as it is.
+  explicit TextWriter(OutputSink& out) : out_(out), terminal_(out.Terminal()) {}
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
     const Entry e = MakeEntry(ref);
-    text_ = count_ == 0 ? "" : "\n";
+    text_.assign(count_ == 0 ? 0 : 1, '\n');
     text_ += std::to_string(++count_) + ". " + KindName(e.kind) + "\n";
     Line("Authors", Join(e.authors));
     Line("Editors", Join(e.editors));
@@ -48,12 +51,13 @@ class TextWriter : public ReferenceWriter {
     Line("Year", e.year);
     Line("Volume", e.volume);
     Line("Issue", e.issue);
-    Line("Pages", e.pages);
+    Line("Pages", ExpandedPages(e.pages));
     Line("Type", e.docType);
     Line("Keywords", Join(e.keywords));
     Line("Address", Join(e.addresses));
     Line("Abstract", e.abstract);
-    std::fwrite(text_.data(), 1, text_.size(), out_);
+    if (terminal_) text_ = platform::VisibleText(text_, true);
+    out_.Put(text_);
   }
 
  private:
@@ -71,7 +75,7 @@ class TextWriter : public ReferenceWriter {
       pos = end + 1;
       if (word.empty()) continue;
       if (!first && column + 1 + Columns(word) > Width) {
-        text_ += "\n" + std::string(head.size(), ' ');
+        text_ += '\n' + std::string(head.size(), ' ');
         column = head.size();
       } else if (!first) {
         text_ += ' ';
@@ -84,11 +88,12 @@ class TextWriter : public ReferenceWriter {
     text_ += "\n";
   }
 
-  std::FILE* out_;
+  OutputSink& out_;
+  bool terminal_;
   std::string text_;
   long count_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<ReferenceWriter> MakeTextWriter(std::FILE* out) { return std::make_unique<TextWriter>(out); }
+std::unique_ptr<ReferenceWriter> MakeTextWriter(OutputSink& out) { return std::make_unique<TextWriter>(out); }

@@ -4,12 +4,32 @@
 // Each format lives in a file of its own (raw_writer.cpp, ris_writer.cpp,
 // bibtex_writer.cpp, csljson_writer.cpp, text_writer.cpp).
 #pragma once
-#include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reference.h"
+
+// Where a writer's text goes. The sink checks every write; once one has
+// failed it keeps nothing more, and its owner ends the run.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual void Put(std::string_view text) = 0;
+  // True when the text goes to a terminal, where a person reads it.
+  virtual bool Terminal() const { return false; }
+};
+
+// A sink that keeps the text in memory.
+class StringSink : public OutputSink {
+ public:
+  void Put(std::string_view text) override { text_ += text; }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
 
 class ReferenceWriter {
  public:
@@ -21,18 +41,18 @@ class ReferenceWriter {
 
 // One JSON line per call: status, kind, slots (bytes read as ISO-8859-1),
 // boxes.
-std::unique_ptr<ReferenceWriter> MakeRawWriter(std::FILE* out);
+std::unique_ptr<ReferenceWriter> MakeRawWriter(OutputSink& out);
 // The delivered references in UTF-8 as RIS, BibTeX (BibLaTeX-compatible),
 // a CSL-JSON array, or a readable listing.
-std::unique_ptr<ReferenceWriter> MakeRisWriter(std::FILE* out);
-std::unique_ptr<ReferenceWriter> MakeBibtexWriter(std::FILE* out);
-std::unique_ptr<ReferenceWriter> MakeCslJsonWriter(std::FILE* out);
-std::unique_ptr<ReferenceWriter> MakeTextWriter(std::FILE* out);
+std::unique_ptr<ReferenceWriter> MakeRisWriter(OutputSink& out);
+std::unique_ptr<ReferenceWriter> MakeBibtexWriter(OutputSink& out);
+std::unique_ptr<ReferenceWriter> MakeCslJsonWriter(OutputSink& out);
+std::unique_ptr<ReferenceWriter> MakeTextWriter(OutputSink& out);
 
 // The names of the formats, and the writer for one of them (null for an
 // unknown name).
 const std::vector<std::string>& FormatNames();
-std::unique_ptr<ReferenceWriter> MakeWriter(const std::string& format, std::FILE* out);
+std::unique_ptr<ReferenceWriter> MakeWriter(const std::string& format, OutputSink& out);
 
 // JSON string literal of 8-bit text whose byte n stands for U+00nn.
 std::string JsonLatin1(const std::string& bytes);

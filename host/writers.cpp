@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "writer.h"
 
 const std::vector<std::string>& FormatNames() {
@@ -5,7 +7,7 @@ const std::vector<std::string>& FormatNames() {
   return names;
 }
 
-std::unique_ptr<ReferenceWriter> MakeWriter(const std::string& format, std::FILE* out) {
+std::unique_ptr<ReferenceWriter> MakeWriter(const std::string& format, OutputSink& out) {
   if (format == "raw") return MakeRawWriter(out);
   if (format == "ris") return MakeRisWriter(out);
   if (format == "bibtex") return MakeBibtexWriter(out);
