@@ -170,9 +170,9 @@
   function summaryText(s) {
     const parts = [plural(s.references, 'reference'), `${s.skipped} skipped`, `${s.truncated} truncated`,
       `${s.declined} declined`];
+    if (s.replaced > 0) parts.push(`${plural(s.replaced, 'character')} replaced`);
     let text = parts.join(', ');
-    if (s.filter) text += ` (${s.filter} filter)`;
-    if (s.stoppedByUser) text += '; stopped in the selective-import dialog';
+    if (s.filter) text += ` (${s.filter} filter${s.chosenBy === 'content' ? ', chosen by content' : ''})`;
     return text;
   }
 
@@ -188,8 +188,10 @@
     item.progress.value = 1;
     let text = s ? summaryText(s) : '';
     if (message.type === 'stopped') {
-      text += `. The filter stopped the run (code ${message.code}) after ${plural(s ? s.references : 0, 'reference')}` +
-        '; what was delivered before is complete below.';
+      const how = message.code === 0 ? 'halted the run' : `stopped the run (code ${message.code})`;
+      text += `${text ? '. ' : ''}The filter ${how} after ${plural(s ? s.references : 0, 'reference')}` +
+        (s && s.references > 0 ? '; what was delivered before is complete below.' : '.');
+      if (s && s.stopCause) text += ` ${s.stopCause}.`;
     }
     if (s && s.error) text += (text ? '. ' : '') + s.error;
     if (message.type === 'failed') text = `The conversion failed: ${message.message}`;
@@ -226,6 +228,7 @@
     if (!job || message.id !== job.id) return;
     current = null;
     storeSettings(message.settings);
+    if (!job.item && message.stored === false) setStatus('The options could not be stored; they are as they were.');
     // How many jobs have finished, and the program memory the last one left.
     document.body.dataset.finished = (Number(document.body.dataset.finished) || 0) + 1;
     if (message.memory) document.body.dataset.memory = message.memory;
@@ -274,22 +277,25 @@
   }
 
   function choices() {
-    return { format: $('format').value, filter: $('filter').value };
+    return { format: $('format').value, filter: $('filter').value, encoding: $('encoding').value.trim() || 'auto',
+      lineEnds: $('line-ends').value };
   }
 
   function convert(files) {
-    const { format, filter } = choices();
+    const { format, filter, encoding, lineEnds } = choices();
     for (const file of files) {
-      submit({ type: 'convert', file, format, filter, mime: Formats[format].mime }, resultItem(file));
+      submit({ type: 'convert', file, format, filter, encoding, lineEnds, mime: Formats[format].mime }, resultItem(file));
     }
   }
 
   function restoreChoices() {
     try {
       const saved = JSON.parse(localStorage.getItem(ChoicesKey) || '{}');
-      for (const key of ['format', 'filter']) {
-        if (saved[key] && [...$(key).options].some((o) => o.value === saved[key])) $(key).value = saved[key];
+      for (const key of ['format', 'filter', 'line-ends']) {
+        const value = saved[key === 'line-ends' ? 'lineEnds' : key];
+        if (value && [...$(key).options].some((o) => o.value === value)) $(key).value = value;
       }
+      if (typeof saved.encoding === 'string') $('encoding').value = saved.encoding;
     } catch (e) {
       localStorage.removeItem(ChoicesKey);
     }

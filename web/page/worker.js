@@ -13,6 +13,7 @@ function refimportWorker(createRefimport, shared) {
   const SettingsFolder = '/settings';
   const SettingsPath = SettingsFolder + '/refimport.ini';
   const InputFolder = '/input';
+  const PluginFolder = '/lib/refimport';
   const ProgressInterval = 100;  // milliseconds between progress messages
   const BlobPartBytes = 8 << 20;  // output blocks gathered into one Blob part
   const ReadAheadBytes = 4 << 20;  // bytes of an input read with one File.slice
@@ -153,15 +154,17 @@ function refimportWorker(createRefimport, shared) {
     job = { ...next, lastProgress: 0, summary: null };
     if (next.settings !== null && next.settings !== undefined) writeSettings(next.settings);
     if (next.type === 'options') {
-      await module.ccall('refimport_options', 'number', ['string', 'string'], [next.filter, SettingsPath], { async: true });
-      finish('done', {});
+      const failed = await module.ccall('refimport_options', 'number', ['string', 'string'], [next.filter, SettingsPath],
+        { async: true });
+      finish('done', { stored: failed === 0 });
       return;
     }
     job.output = new Output(next.mime);
     module.FS.mount(module.FS.filesystems.WORKERFS, { files: [next.file] }, InputFolder);
     try {
-      await module.ccall('refimport_convert', 'number', ['string', 'string', 'string', 'string', 'string'],
-        [`${InputFolder}/${next.file.name}`, next.file.name, next.filter, next.format, SettingsPath], { async: true });
+      await module.ccall('refimport_convert', 'number', ['string', 'string', 'string', 'string', 'string', 'string', 'string'],
+        [`${InputFolder}/${next.file.name}`, next.file.name, next.filter, next.format, next.encoding, next.lineEnds,
+          SettingsPath], { async: true });
     } finally {
       if (module) module.FS.unmount(InputFolder);
     }
@@ -212,6 +215,11 @@ function refimportWorker(createRefimport, shared) {
     module.FS.writeFile(SettingsPath, '');
     module.FS.mkdir(InputFolder);
     readInBlocks(module.FS.filesystems.WORKERFS);
+    // The plug-ins' images are the page's own files, which no one else may
+    // change: the host loads a plug-in only from such a file.
+    for (const name of module.FS.readdir(PluginFolder)) {
+      if (name !== '.' && name !== '..') module.FS.chmod(`${PluginFolder}/${name}`, 0o644);
+    }
     module.ccall('refimport_start', null, [], []);
     postMessage({ type: 'ready' });
     pump();

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { basename, join } from 'node:path';
 import { mkdtempSync, rmSync, statSync, writeFileSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
 import { PageDir, PageUnderTest, example, fixture, haveBuilds, launchBrowser, native } from './support.mjs';
 
 const Inputs = [example('catalysis.CA'), example('mesoporous.TRN'), example('polymers.isi'), example('zeolites.isi'),
@@ -25,13 +26,24 @@ const Settings = [
   { name: 'ISI lower case only, CAS document type', text: '; kept\n[BIDS]\nOpts=2\n[CA]\nOpts=2\n' },
 ];
 
-// "refimport: FILE: 3 references, 0 skipped, 0 truncated"
-function nativeCounts(stderr) {
-  const m = /: (\d+) references, (\d+) skipped, (\d+) truncated/.exec(stderr);
-  return m ? `${m[1]} reference${m[1] === '1' ? '' : 's'}, ${m[2]} skipped, ${m[3]} truncated` : null;
+// The counts of a summary: refimport's line "FILE: 3 references, 0 skipped,
+// 0 truncated[, 1 declined][, 2 characters replaced]" or the page's.
+function counts(text) {
+  const m = /(\d+) references?, (\d+) skipped, (\d+) truncated(?:, (\d+) declined)?(?:, (\d+) characters? replaced)?/
+    .exec(text);
+  return m ? { references: +m[1], skipped: +m[2], truncated: +m[3], declined: +(m[4] || 0), replaced: +(m[5] || 0) } : null;
 }
 
 const stem = (path) => basename(path).replace(/\.[^.]*$/, '');
+
+// Windows-1252 bytes (as Latin-1 text) to text.
+function decode1252(latin1) {
+  return new TextDecoder('windows-1252').decode(Buffer.from(latin1, 'latin1'));
+}
+
+function iconv(text, to) {
+  return spawnSync('iconv', ['-f', 'UTF-8', '-t', to], { input: Buffer.from(text, 'utf8') }).stdout;
+}
 
 describe('conversions in the page', { skip: !haveBuilds() && 'build the page and the native tool first' }, () => {
   let session, page;
@@ -54,8 +66,8 @@ describe('conversions in the page', { skip: !haveBuilds() && 'build the page and
           const expected = native(['--format', format, input], settings.text);
           const result = await page.result(basename(input));
           assert.equal(result.state, 'done', `${input}: ${result.summary}`);
-          assert.ok(result.summary.startsWith(nativeCounts(expected.err)), `${result.summary} / ${expected.err}`);
-          if (nativeCounts(expected.err).startsWith('0 references')) {
+          assert.deepEqual(counts(result.summary), counts(expected.err), `${result.summary} / ${expected.err}`);
+          if (counts(expected.err).references === 0) {
             // Nothing to offer, as refimport -o leaves no file: the summary says why.
             assert.equal(result.link, null);
             assert.match(result.summary, /holds no reference that the .* filter could read/);
@@ -76,28 +88,91 @@ describe('conversions in the page', { skip: !haveBuilds() && 'build the page and
     }
   }
 
-  it('chooses the filter given rather than by the name', async () => {
+  it('chooses the filter by the content when no name matches, or as chosen', async () => {
     await page.clearResults();
     await page.setSettings('');
     const dir = mkdtempSync(join(tmpdir(), 'refimport-named-'));
-    const renamed = join(dir, 'download.txt');
-    writeFileSync(renamed, readFileSync(example('zeolites.isi')));
+    const isi = join(dir, 'download.txt');
+    const neither = join(dir, 'notes.txt');
+    writeFileSync(isi, readFileSync(example('zeolites.isi')));
+    writeFileSync(neither, 'Nothing here\r\nbut notes\r\n');
     try {
       await page.choose('ris', 'auto');
-      await page.give([renamed]);
-      const unclaimed = await page.result('download.txt');
+      await page.give([isi, neither]);
+      const byContent = await page.result('download.txt');
+      assert.match(byContent.summary, /BIDS \(ISI\) Download format filter, chosen by content/);
+      assert.ok((await page.download('download.txt')).bytes.equals(native(['--format', 'ris', isi]).out));
+      const unclaimed = await page.result('notes.txt');
       assert.equal(unclaimed.link, null);
-      assert.match(unclaimed.summary, /cannot tell which filter reads download\.txt/);
-      await page.clearResults();
-      await page.choose('ris', 'isi');
-      await page.give([renamed]);
-      assert.equal((await page.result('download.txt')).state, 'done');
-      const expected = native(['--format', 'ris', '--filter', 'isi', renamed]);
-      assert.ok((await page.download('download.txt')).bytes.equals(expected.out));
+      assert.match(unclaimed.summary, /cannot tell which filter reads notes\.txt: no filter claims its name/);
+      assert.match(native(['--format', 'ris', neither]).err, /cannot tell which filter reads .*notes\.txt: no filter claims its name/);
       await page.clearResults();
       await page.choose('ris', 'cas');
-      await page.give([renamed]);
+      await page.give([isi]);
       assert.match((await page.result('download.txt')).summary, /holds no reference that the Chemical Abstracts format filter/);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  // The file's character set and line ends, read as --encoding and
+  // --line-ends say; outside Windows-1252 the page writes "?" (below).
+  const Encodings = [
+    { name: 'UTF-8 with LF line ends', make: (text) => Buffer.from(text.replace(/\r\n/g, '\n'), 'utf8'),
+      choices: [['auto', 'auto'], ['windows-1252', 'auto'], ['utf-8', 'as-is'], ['auto', 'as-is']] },
+    { name: 'code page 850', make: (text) => iconv(text, 'CP850'), choices: [['cp850', 'auto'], ['auto', 'auto']] },
+    { name: 'UTF-8 with a byte order mark', make: (text) => Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(text, 'utf8')]),
+      choices: [['auto', 'auto'], ['windows-1252', 'as-is']] },
+  ];
+  for (const e of Encodings) {
+    it(`reads ${e.name} as refimport does`, async () => {
+      const dir = mkdtempSync(join(tmpdir(), 'refimport-encoding-'));
+      try {
+        const text = decode1252(readFileSync(example('zeolites.isi')).toString('latin1'));
+        const path = join(dir, 'zeolites.isi');
+        writeFileSync(path, e.make(text));
+        for (const [encoding, lineEnds] of e.choices) {
+          await page.clearResults();
+          await page.choose('ris');
+          await page.page.evaluate((enc, ends) => {
+            document.getElementById('encoding').value = enc;
+            document.getElementById('line-ends').value = ends;
+          }, encoding, lineEnds);
+          await page.give([path]);
+          const result = await page.result('zeolites.isi');
+          const expected = native(['--format', 'ris', '--encoding', encoding, '--line-ends', lineEnds, path]);
+          assert.deepEqual(counts(result.summary), counts(expected.err), `${encoding} ${lineEnds}: ${result.summary}`);
+          if (counts(expected.err).references === 0) continue;
+          assert.ok((await page.download('zeolites.isi')).bytes.equals(expected.out), `${e.name}, ${encoding}, ${lineEnds}`);
+        }
+      } finally {
+        await page.page.evaluate(() => {
+          document.getElementById('encoding').value = 'auto';
+          document.getElementById('line-ends').value = 'auto';
+        });
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
+  }
+
+  it('writes "?" for a character Windows-1252 lacks, where refimport may transliterate', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'refimport-outside-'));
+    try {
+      const text = decode1252(readFileSync(example('zeolites.isi')).toString('latin1')).replace("O'BRIEN, P", 'DVOŘÁK, A;ŁUKASZ, Ż');
+      const path = join(dir, 'outside.isi');
+      writeFileSync(path, Buffer.from(text, 'utf8'));
+      await page.clearResults();
+      await page.choose('ris');
+      await page.give([path]);
+      const result = await page.result('outside.isi');
+      const expected = native(['--format', 'ris', path]);
+      assert.deepEqual(counts(result.summary), counts(expected.err));
+      assert.equal(counts(result.summary).replaced, 3);
+      const bytes = (await page.download('outside.isi')).bytes.toString('utf8');
+      assert.match(bytes, /AU  - Dvo\?ák, A\r\nAU  - \?ukasz, \?\r\n/);
+      // Everything else is the same.
+      const strip = (t) => t.replace(/AU  - Dvo.ák, A\r\nAU  - .ukasz, .\r\n/, '');
+      assert.equal(strip(bytes), strip(expected.out.toString('utf8')));
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }

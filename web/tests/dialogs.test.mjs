@@ -36,10 +36,17 @@ const OptionsCases = [
 const SelectCases = [
   { name: 'keys', page: [['Enter'], ['n'], ['Enter'], ['Alt+i']], keys: 'Enter n Enter Alt+i', declined: 1 },
   { name: 'clicks', page: [['click:Import'], ['click:Next'], ['click:Next'], ['click:Import']], keys: 'i n n i', declined: 2 },
-  { name: 'Stop', page: [['Enter'], ['s']], keys: 'Enter s', declined: 0, stopped: true },
+  // Stop ends the file; the record it was offered counts as declined.
+  { name: 'Stop', page: [['Enter'], ['s']], keys: 'Enter s', declined: 1 },
   { name: 'Escape is Stop', page: [['Enter'], ['n'], ['Tab', 'Shift+Tab', 'Escape']], keys: 'Enter n Tab Shift+Tab Escape',
-    declined: 1, stopped: true },
+    declined: 2 },
 ];
+
+// The counts of a summary, the page's or refimport's line.
+function counts(text) {
+  const m = /(\d+) references?, (\d+) skipped, (\d+) truncated(?:, (\d+) declined)?/.exec(text);
+  return m ? { references: +m[1], skipped: +m[2], truncated: +m[3], declined: +(m[4] || 0) } : null;
+}
 
 async function act(page, action) {
   if (action.startsWith('click:')) await page.click(action.slice(6));
@@ -166,9 +173,9 @@ for (const mode of [{ name: 'cross-origin isolated page, blocking build', isolat
           }
           for (const action of actions) await act(page, action);
         }
-        const { result } = await convertAndCompare(page, input, 'raw', settings, c.keys);
-        assert.match(result.summary, new RegExp(`, ${c.declined} declined`));
-        assert.equal(/stopped in the selective-import dialog/.test(result.summary), !!c.stopped);
+        const { result, expected } = await convertAndCompare(page, input, 'raw', settings, c.keys);
+        assert.deepEqual(counts(result.summary), counts(expected.err));
+        assert.equal(counts(result.summary).declined, c.declined);
       });
     }
 
@@ -189,7 +196,8 @@ for (const mode of [{ name: 'cross-origin isolated page, blocking build', isolat
       }, box.id);
       assert.deepEqual(text, ['Reference has been truncated!', 'Long, Y.']);
       await page.press('Enter');
-      const { result } = await convertAndCompare(page, input, 'raw', settings);
+      const { result, expected } = await convertAndCompare(page, input, 'raw', settings);
+      assert.deepEqual(counts(result.summary), counts(expected.err));
       assert.match(result.summary, /^2 references, 1 skipped, 1 truncated/);
     });
 
@@ -227,7 +235,16 @@ for (const mode of [{ name: 'cross-origin isolated page, blocking build', isolat
       assert.deepEqual(buttons, ['Yes', 'No*']);
       await page.press('y');
       await convertAndCompare(page, example('catalysis.CA'), 'ris', '');
-      await page.load(page.page.url());  // the image as built again
+      // No (the default) halts the run, as it ends refimport.
+      await page.clearResults();
+      await page.give([example('catalysis.CA')]);
+      await page.waitForDialog('MESSAGEBOX');
+      await page.press('Enter');
+      const halted = await page.result('catalysis.CA');
+      assert.equal(halted.state, 'stopped');
+      assert.match(halted.summary, /The filter halted the run after 0 references\./);
+      assert.equal(halted.link, null);
+      await page.ready();  // a fresh converter, with the image as built
     });
 
     it('shows a runtime error, stops the run and starts afresh', async () => {
