@@ -1,10 +1,11 @@
-// node web/bench/page_bench.mjs [--megabytes N] [--runs N]
+// node web/bench/page_bench.mjs [--megabytes N] [--runs N] [--asyncify]
 //
 // The page's conversion of large inputs in headless Chromium, against the
 // native refimport on the same files: for each filter an input of about N MB
 // (100 by default) made of the example files repeated, converted to raw and to
-// RIS by the page (served cross-origin isolated, so the blocking build runs)
-// and by refimport. Each time is the best of the runs; the page's is from
+// RIS by the page (served cross-origin isolated, so that the blocking build
+// runs; with --asyncify served plainly, so that the asyncify build does) and
+// by refimport. Each time is the best of the runs; the page's is from
 // handing it the file to its result being offered. Memory: the peak resident
 // size of the page's renderer process (the page and its worker), and the
 // program's own memory at the end.
@@ -12,7 +13,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
-import { PageUnderTest, Refimport, example, haveBuilds, launchBrowser } from '../tests/support.mjs';
+import { Chromium, PageUnderTest, Refimport, example, haveBuilds, launchBrowser } from '../tests/support.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -21,6 +22,7 @@ const option = (name, fallback) => {
 };
 const Megabytes = option('--megabytes', 100);
 const Runs = option('--runs', 3);
+const Isolated = !args.includes('--asyncify');
 const Inputs = {
   cas: { files: ['catalysis.CA', 'mesoporous.TRN'], ending: '.CA' },
   isi: { files: ['polymers.isi', 'zeolites.isi'], ending: '.isi' },
@@ -82,7 +84,7 @@ function isDescendant(pid, ancestor) {
 }
 
 async function pageRuns(filter, format, path) {
-  const session = await launchBrowser({ isolated: true });
+  const session = await launchBrowser({ isolated: Isolated });
   try {
     const page = await PageUnderTest.open(session);
     await page.setSettings('');
@@ -109,7 +111,8 @@ if (!haveBuilds()) {
   console.error('page_bench: build the page (scripts/build-web) and refimport (scripts/build build) first');
   process.exit(2);
 }
-console.log(`page_bench: ${Megabytes} MB per filter, best of ${Runs}; ${execFileSync('/usr/bin/chromium', ['--version']).toString().trim()}`);
+console.log(`page_bench: ${Megabytes} MB per filter, best of ${Runs}, the ${Isolated ? 'blocking' : 'asyncify'} build; ` +
+  execFileSync(Chromium, ['--version'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim());
 for (const filter of Object.keys(Inputs)) {
   const path = generate(filter);
   const size = statSync(path).size;

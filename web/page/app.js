@@ -103,13 +103,16 @@
     const source = `var _scriptDir;\nvar createRefimport = ${createRefimport.toString()};\n` +
       `self.onmessage = (event) => (${refimportWorker.toString()})(createRefimport, event.data.shared);\n`;
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-    worker = new Worker(url);
+    const started = worker = new Worker(url);
     shared = isolated ? new SharedArrayBuffer(64) : null;
     worker.postMessage({ type: 'start', shared });
-    worker.onmessage = (event) => onMessage(event.data, url);
+    // What a worker already replaced still says is not heard.
+    worker.onmessage = (event) => {
+      if (started === worker) onMessage(event.data, url);
+    };
     worker.onerror = (event) => {
       event.preventDefault();
-      failed(`the converter could not run: ${event.message || 'unknown error'}`);
+      if (started === worker) failed(`the converter could not run: ${event.message || 'unknown error'}`);
     };
   }
 
@@ -130,7 +133,10 @@
     if (!ready || current || !queue.length) return idleStatus();
     current = queue.shift();
     const message = { ...current.message, id: current.id, settings: storedSettings() };
-    if (current.item) setStatus(`Converting ${current.message.file.name}…`);
+    if (current.item) {
+      setStatus(`Converting ${current.message.file.name}…`);
+      current.item.summary.textContent = 'Converting…';
+    }
     worker.postMessage(message);
   }
 
@@ -237,14 +243,15 @@
     pump();
   }
 
+  // The worker has failed: the job it ran ends with the reason, and a fresh
+  // worker takes the next. One that fails before it is ready is not retried.
   function failed(text) {
-    if (current && current.item) {
+    if (current) {
       finishJob({ type: 'failed', id: current.id, message: text });
-    } else {
-      current = null;
-      setStatus(`The converter failed: ${text}`);
-      restartWorker();
+      return;
     }
+    setStatus(`The converter failed: ${text}`);
+    if (ready) restartWorker();
   }
 
   function onMessage(message, url) {
@@ -270,8 +277,10 @@
         break;
       case 'done':
       case 'stopped':
-      case 'failed':
         finishJob(message);
+        break;
+      case 'failed':
+        failed(message.message);
         break;
     }
   }

@@ -104,6 +104,10 @@ const RefimportDialogs = (() => {
       }
       root.append(bar, client);
       root.addEventListener('keydown', (e) => this.onKey(e));
+      // A click beside the dialog leaves the focus where it is.
+      this.backdrop.addEventListener('mousedown', (e) => {
+        if (e.target === this.backdrop) e.preventDefault();
+      });
       this.backdrop.append(root);
       this.state = null;
       this.update(state);

@@ -3,10 +3,11 @@
 // together with the module's factory (createRefimport), so that it also runs
 // from a folder opened straight from the disk, where no script file can be
 // fetched. A dialog's answer comes in the shared buffer given (the build that
-// blocks with Atomics.wait) or as a message (the asyncify build). Input files are mounted read-only (WORKERFS): every block the
-// refill routine reads is one File.slice read synchronously with
-// FileReaderSync, so a large file is never held whole in memory. The output
-// arrives in blocks and is kept as a Blob.
+// blocks with Atomics.wait) or as a message (the asyncify build).
+//
+// An input file is mounted read-only (WORKERFS) and read in File.slice
+// blocks with FileReaderSync, so that a large file is never held whole in
+// memory; the output arrives in blocks and is kept as a Blob.
 'use strict';
 
 function refimportWorker(createRefimport, shared) {
@@ -40,12 +41,10 @@ function refimportWorker(createRefimport, shared) {
       this.parts = [];
       this.blocks = [];
       this.pending = 0;
-      this.size = 0;
     }
     add(bytes) {
       this.blocks.push(bytes.slice());
       this.pending += bytes.length;
-      this.size += bytes.length;
       if (this.pending >= BlobPartBytes) this.gather();
     }
     gather() {
@@ -142,10 +141,7 @@ function refimportWorker(createRefimport, shared) {
     job = null;
     if (!current) return;
     const message = { type, id: current.id, summary: current.summary, settings: readSettings(), ...extra };
-    if (current.output) {
-      message.blob = current.output.finish();
-      message.bytes = current.output.size;
-    }
+    if (current.output) message.blob = current.output.finish();
     message.memory = module.HEAPU8.length;
     postMessage(message);
   }
@@ -208,7 +204,10 @@ function refimportWorker(createRefimport, shared) {
     page,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    onAbort: (what) => finish('failed', { message: String(what) }),
+    onAbort: (what) => {
+      if (job) finish('failed', { message: String(what) });
+      else postMessage({ type: 'failed', id: null, message: String(what) });
+    },
   }).then((instance) => {
     module = instance;
     module.FS.mkdir(SettingsFolder);
