@@ -2,7 +2,8 @@
 //
 // The page's conversion of large inputs in headless Chromium, against the
 // native refimport on the same files: for each filter an input of about N MB
-// (100 by default) made of the example files repeated, converted to raw and to
+// (100 by default), from the seeded generator bench_inputs where the native
+// build has it, else made of the example files repeated, converted to raw and to
 // RIS by the page (served cross-origin isolated, so that the blocking build
 // runs; with --asyncify served plainly, so that the asyncify build does) and
 // by refimport. Each time is the best of the runs; the page's is from
@@ -12,7 +13,7 @@
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { basename, join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { Chromium, PageUnderTest, Refimport, example, haveBuilds, launchBrowser } from '../tests/support.mjs';
 
 const args = process.argv.slice(2);
@@ -28,13 +29,20 @@ const Inputs = {
   isi: { files: ['polymers.isi', 'zeolites.isi'], ending: '.isi' },
 };
 
-// The filter's examples repeated to the size, made once.
+// The filter's input of the size, made once: the benchmark's seeded one, else
+// the filter's examples repeated.
 function generate(filter) {
   const folder = join(tmpdir(), 'refimport-page-bench');
   mkdirSync(folder, { recursive: true });
-  const path = join(folder, `${filter}-${Megabytes}${Inputs[filter].ending}`);
+  const generator = join(dirname(Refimport), 'bench_inputs');
+  const seeded = existsSync(generator);
+  const path = join(folder, `${filter}-${Megabytes}${seeded ? '-seed1' : ''}${Inputs[filter].ending}`);
   const wanted = Megabytes * 1024 * 1024;
   if (existsSync(path) && statSync(path).size >= wanted) return path;
+  if (seeded) {
+    execFileSync(generator, [filter, String(Megabytes), path, '1']);
+    return path;
+  }
   const unit = Buffer.concat(Inputs[filter].files.map((f) => readFileSync(example(f))));
   writeFileSync(path, Buffer.concat(Array(Math.ceil(wanted / unit.length)).fill(unit)));
   return path;

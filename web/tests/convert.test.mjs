@@ -198,6 +198,15 @@ describe('conversions in the page', { skip: !haveBuilds() && 'build the page and
       const download = await local.download('mesoporous.TRN');
       assert.equal(download.name, 'mesoporous.json');
       assert.ok(download.bytes.equals(native(['--format', 'csl-json', example('mesoporous.TRN')]).out));
+      // Its dialogs wait for the user too (the asyncify build), and its storage keeps the options.
+      assert.equal(await local.page.evaluate(() => self.crossOriginIsolated), false);
+      await local.setSettings('');
+      await local.page.click('#isi-options');
+      await local.waitForDialog('OPTDLG');
+      await local.press('c');
+      await local.press('Enter');
+      await local.page.waitForFunction(() => localStorage.getItem('refimport.ini') !== '', { timeout: 30000 });
+      assert.equal(await local.settings(), native(['options', '--filter', 'isi', '--keys', 'c Enter']).settings);
     } finally {
       await local.page.close();
     }
