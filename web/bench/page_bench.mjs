@@ -129,7 +129,7 @@ for (const filter of Object.keys(Inputs)) {
     const page = await pageRuns(filter, format, path);
     console.log(`page ${filter} ${format.padEnd(3)} ${(size / 1024 / 1024).toFixed(1)} MB  ${page.seconds.toFixed(2)} s ` +
       `(${(size / 1024 / 1024 / page.seconds).toFixed(1)} MB/s) = ${(page.seconds / native[format]).toFixed(2)}x native ${format} ` +
-      `(${native[format].toFixed(2)} s), ${(page.seconds / native.raw).toFixed(2)}x native raw; ` +
+      `(${native[format].toFixed(2)} s)${format === 'raw' ? '' : `, ${(page.seconds / native.raw).toFixed(2)}x native raw`}; ` +
       `peak memory ${mb(page.peak)} MB (renderer), program ${mb(page.program)} MB`);
   }
 }
