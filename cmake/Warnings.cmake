@@ -1,8 +1,10 @@
 # Warnings on and treated as errors for every target of the project.
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror)
 
-# A plug-in exports its entry points and nothing else.
-function(refimport_plugin target mapfile)
+# A plug-in exports its entry points and nothing else: every plug-in links with
+# the contract's one version script.
+function(refimport_plugin target)
+  set(mapfile ${PROJECT_SOURCE_DIR}/contract/plugin.map)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON

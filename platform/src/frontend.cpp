@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/dialog_window.h"
+#include "dialog_window.h"
+#include "messagebox_dialog.h"
 
 namespace platform {
 namespace {

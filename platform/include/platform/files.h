@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // Follows symbolic links (relative ones from the link's own folder) to the
@@ -23,3 +24,4 @@ bool ReadWholeFile(const std::string& path, std::string& content, bool* exists);
 bool ReplaceFile(const std::string& path, const std::string& content);
 
 }  // namespace platform
+#pragma GCC visibility pop

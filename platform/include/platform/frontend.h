@@ -23,8 +23,11 @@
 #include "platform/messagebox.h"
 
 namespace platform {
-
 class DialogWindow;
+}  // namespace platform
+
+#pragma GCC visibility push(default)
+namespace platform {
 
 class FrontEnd {
  public:
@@ -96,3 +99,4 @@ class TerminalFrontEnd : public FrontEnd {
 };
 
 }  // namespace platform
+#pragma GCC visibility pop

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 enum class KeyKind { Enter, Escape, Tab, ShiftTab, Space, Close, Letter };
@@ -20,3 +21,4 @@ std::optional<Key> ParseKeyName(std::string_view name);
 std::string KeyName(const Key& key);
 
 }  // namespace platform
+#pragma GCC visibility pop
