@@ -1,5 +1,7 @@
-// The exported entry points of the Chemical Abstracts plug-in.
+// The exported entry points of the Chemical Abstracts plug-in, each under the
+// guard that turns an escaping exception into the runtime-error stop.
 #include "casoptions.h"
+#include "entryguard.h"
 #include "entrypoints.h"
 #include "exitproc.h"
 #include "frame.h"
@@ -22,22 +24,30 @@ const char FileSpecs[] =
 FILTER_EXPORT const platform::DialogTemplate* const DIALOGRESOURCES[] = {&OptionsTemplate, &SelectTemplate,
                                                                          nullptr};
 
-FILTER_EXPORT int LIBENTRY(platform::ModuleHandle self) noexcept { return LibraryStartup(self); }
+FILTER_EXPORT int LIBENTRY(platform::ModuleHandle self) noexcept {
+  return GuardEntry([&] { return LibraryStartup(self); });
+}
 
-FILTER_EXPORT const char* WHOAMI() noexcept { return FormatName; }
+FILTER_EXPORT const char* WHOAMI() noexcept {
+  return GuardEntry([] { return FormatName; });
+}
 
-FILTER_EXPORT const char* GETSPECS() noexcept { return FileSpecs; }
+FILTER_EXPORT const char* GETSPECS() noexcept {
+  return GuardEntry([] { return FileSpecs; });
+}
 
 FILTER_EXPORT void* LOADREF(platform::WindowHandle window, TextRecord* input, const char* iniPath) noexcept {
-  return LoadRef(window, input, iniPath);
+  return GuardEntry([&]() -> void* { return LoadRef(window, input, iniPath); });
 }
 
 FILTER_EXPORT void OPTS(platform::WindowHandle window, const char* iniPath) noexcept {
-  RunOptions(window, iniPath);
+  GuardEntry([&] { RunOptions(window, iniPath); });
 }
 
 FILTER_EXPORT std::uint16_t WEP(std::uint16_t exitType) noexcept {
-  ExitCode = exitType;
-  RunExitProcs();
-  return 1;
+  return GuardEntry([&]() -> std::uint16_t {
+    ExitCode = exitType;
+    RunExitProcs();
+    return 1;
+  });
 }

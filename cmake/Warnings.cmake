@@ -9,8 +9,10 @@ function(refimport_plugin target)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     PREFIX "lib"
-    # Installed in lib/refimport/, beside lib/ that holds the platform library.
-    INSTALL_RPATH "$ORIGIN/..")
+    # Beside the platform library in the build tree; installed in
+    # lib/refimport/, below the lib/ that holds it.
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN:$ORIGIN/..")
   target_link_options(${target} PRIVATE "-Wl,--version-script=${mapfile}")
   # clang leaves the sanitizer runtime to the executable, so a sanitized
   # plug-in has undefined symbols until it is loaded.

@@ -1,4 +1,5 @@
-// The entry points every filter exports by name, and the macro that exports them.
+// The entry points every filter exports by name, and the macro that exports
+// them. Each one runs its body under GuardEntry (entryguard.h).
 #pragma once
 #include <cstdint>
 

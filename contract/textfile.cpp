@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/chars.h"
+#include "platform/filefailure.h"
 #include "platform/fileops.h"
 #include "platform/files.h"
 
@@ -42,8 +43,37 @@ std::uint16_t ErrorCodeOf(int error) {
   }
 }
 
+// The words for the failure that the next Fail makes pending.
+std::string FailureText;
+
+// Notes "cannot VERB NAME: REASON" for the failed call (errno kept).
+void Stash(const char* verb, const std::string& name) noexcept {
+  const int reason = errno;
+  try {
+    FailureText = std::string("cannot ") + verb + " " + name + ": " + std::strerror(reason);
+  } catch (...) {
+    FailureText.clear();
+  }
+  errno = reason;
+}
+
 void Fail(std::uint16_t code) {
-  if (PendingIoError == 0) PendingIoError = code;
+  if (PendingIoError == 0) {
+    PendingIoError = code;
+    if (!FailureText.empty()) platform::NoteFileFailure(code, FailureText);
+  }
+  FailureText.clear();
+}
+
+void FailWith(std::uint16_t code, const std::string& text) {
+  FailureText = text;
+  Fail(code);
+}
+
+// The code of a failure to get the new version onto the disk.
+std::uint16_t WriteErrorCodeOf(int error) {
+  return error == ENOSPC || error == EIO || error == EDQUOT || error == EFBIG ? DiskWriteError
+                                                                           : ErrorCodeOf(error);
 }
 
 TextFile& FileOf(TextRecord* record) {
@@ -71,23 +101,40 @@ extern "C" std::uint16_t FileRead(TextRecord* record) {
     do n = read(record->Handle, record->BufferAddr, record->BufferSize);
     while (n < 0 && errno == EINTR);
   }
-  if (n < 0) return DiskReadError;
+  if (n < 0) {
+    Stash("read", FileOf(record).Name);
+    return DiskReadError;
+  }
   record->DataEnd = static_cast<std::uint16_t>(n);
   return 0;
 }
 
 extern "C" std::uint16_t FileWrite(TextRecord* record) {
+  TextFile& file = FileOf(record);
   std::size_t done = 0;
   const std::size_t size = record->ReadPos;
   record->ReadPos = 0;
+  if (file.Replacement != nullptr) {
+    std::string error;
+    if (file.Replacement->Write(record->BufferAddr, size, error)) return 0;
+    FailureText = error;
+    return DiskWriteError;
+  }
   while (done < size) {
-    if (Injected(FileOp::Write)) {  // as a full disk: part of the block is stored
+    if (const int injected = platform::FileOpFault(FileOp::Write); injected != 0) {
+      // as a full disk: part of the block is stored
       (void)!write(record->Handle, record->BufferAddr + done, (size - done) / 2);
+      errno = injected;
+      Stash("write", file.Name);
       return DiskWriteError;
     }
     const ssize_t n = write(record->Handle, record->BufferAddr + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return DiskWriteError;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      Stash("write", file.Name);
+      return DiskWriteError;
+    }
     done += static_cast<std::size_t>(n);
   }
   return 0;
@@ -95,9 +142,15 @@ extern "C" std::uint16_t FileWrite(TextRecord* record) {
 
 extern "C" std::uint16_t FileClose(TextRecord* record) {
   const bool closed = close(record->Handle) == 0;
-  if (Injected(FileOp::Close) || !closed) return ErrorCodeOf(errno);
+  if (Injected(FileOp::Close) || !closed) {
+    Stash("close", FileOf(record).Name);
+    return ErrorCodeOf(errno);
+  }
   return 0;
 }
+
+// A replacement keeps its descriptor until it is committed or dropped.
+extern "C" std::uint16_t ReplacementClose(TextRecord*) { return 0; }
 
 // Takes an open descriptor into the record for the mode.
 std::uint16_t Adopt(TextRecord* record, int fd, std::uint16_t mode) {
@@ -119,10 +172,13 @@ std::uint16_t Adopt(TextRecord* record, int fd, std::uint16_t mode) {
 extern "C" std::uint16_t FileOpen(TextRecord* record) {
   const TextFile& file = FileOf(record);
   const bool reading = record->Mode == ModeInput;
-  if (Injected(FileOp::Open)) return ErrorCodeOf(errno);
-  const int fd = reading ? open(file.Name.c_str(), O_RDONLY | O_CLOEXEC)
-                         : open(file.Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrorCodeOf(errno);
+  const int fd = Injected(FileOp::Open) ? -1
+                 : reading ? open(file.Name.c_str(), O_RDONLY | O_CLOEXEC)
+                           : open(file.Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    Stash(reading ? "open" : "create", file.Name);
+    return ErrorCodeOf(errno);
+  }
   return Adopt(record, fd, record->Mode);
 }
 
@@ -187,6 +243,8 @@ void WriteChars(TextFile& file, const char* chars, std::size_t count, int width)
 }  // namespace
 
 void AssignFile(TextFile& file, const char* name) {
+  file.Replacement.reset();
+  file.ReplacesFile = false;
   std::memset(&file.Record, 0, sizeof file.Record);
   TextRecord& record = file.Record;
   record.Mode = ModeClosed;
@@ -210,38 +268,95 @@ bool OpenIfExists(TextFile& file) {
 
 void CreateForWriting(TextFile& file) { OpenAs(file, ModeOutput); }
 
-void CreateTempBeside(TextFile& file, const char* pattern) {
-  std::string name = std::string(pattern) + ".XXXXXX";
-  AssignFile(file, name.c_str());
-  const int fd = Injected(FileOp::CreateTemp) ? -1 : mkostemp(file.Name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    Fail(ErrorCodeOf(errno));
+void CreateReplacement(TextFile& file) {
+  if (!ReadyToOpen(file)) return;
+  file.ReplacesFile = true;
+  file.Replacement = std::make_unique<platform::FileReplacement>();
+  std::string error;
+  if (!file.Replacement->Begin(file.Name, error)) {
+    const int reason = errno;
+    file.Replacement.reset();
+    FailWith(ErrorCodeOf(reason), error);
     return;
   }
-  const std::string made = file.Name;
-  SetName(file, made.c_str());
-  // The replacement keeps the permissions of the file it replaces.
-  struct stat info {};
-  mode_t mode;
-  if (stat(pattern, &info) == 0) {
-    mode = info.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (Injected(FileOp::Chmod) || fchmod(fd, mode) != 0) {
-    const int error = errno;
-    close(fd);
-    unlink(file.Name.c_str());
-    Fail(ErrorCodeOf(error));
+  if (file.Replacement->Fd() > 0xFFFF) {  // the record's handle has 16 bits
+    file.Replacement.reset();
+    Fail(TooManyOpenFiles);
     return;
   }
-  const std::uint16_t result = Adopt(&file.Record, fd, ModeOutput);
-  if (result != 0) {
-    unlink(file.Name.c_str());
-    Fail(result);
+  TextRecord& record = file.Record;
+  record.Handle = static_cast<std::uint16_t>(file.Replacement->Fd());
+  record.Mode = ModeOutput;
+  record.ReadPos = 0;
+  record.DataEnd = 0;
+  record.TransferRoutine = FileWrite;
+  record.FlushRoutine = nullptr;
+  record.CloseRoutine = ReplacementClose;
+}
+
+void CommitReplacement(TextFile& file) {
+  if (file.Replacement == nullptr) {
+    Fail(FileNotOpen);
+    return;
   }
+  if (IsOpen(file.Record)) CloseFile(file);
+  if (PendingIoError != 0) return;
+  std::string error;
+  if (!file.Replacement->Commit(error)) FailWith(WriteErrorCodeOf(errno), error);
+  file.Replacement.reset();
+}
+
+namespace {
+
+bool CanRead(TextFile& file) {
+  if (PendingIoError != 0) return false;
+  if (file.Record.Mode != ModeInput) {
+    Fail(FileNotOpenForInput);
+    return false;
+  }
+  return true;
+}
+
+// Whether a byte is there to read, refilling the buffer when it is used up.
+bool MoreData(TextRecord& record) {
+  if (record.ReadPos < record.DataEnd) return true;
+  const std::uint16_t result = record.TransferRoutine(&record);
+  if (result != 0) Fail(result);
+  return PendingIoError == 0 && record.ReadPos < record.DataEnd;
+}
+
+}  // namespace
+
+void ReadSettingsLine(TextFile& file, std::string& line) {
+  line.clear();
+  if (!CanRead(file)) return;
+  TextRecord& record = file.Record;
+  while (MoreData(record)) {
+    const char* from = record.BufferAddr + record.ReadPos;
+    const char* stop = from;
+    const char* limit = record.BufferAddr + record.DataEnd;
+    while (stop < limit && *stop != '\r' && *stop != '\n') ++stop;
+    line.append(from, static_cast<std::size_t>(stop - from));
+    record.ReadPos = static_cast<std::uint16_t>(stop - record.BufferAddr);
+    if (stop == limit) continue;
+    ++record.ReadPos;
+    if (*stop == '\r' && MoreData(record) && record.BufferAddr[record.ReadPos] == '\n') ++record.ReadPos;
+    return;
+  }
+}
+
+bool SettingsAtEnd(TextFile& file) { return !CanRead(file) || !MoreData(file.Record); }
+
+std::string FinalSettingsPath(const char* name) {
+  std::string final, error;
+  if (platform::FinalPath(name, final, error)) return final;
+  FailWith(errno == EACCES ? AccessDenied : ErrorCodeOf(errno), error);
+  return name;
+}
+
+void LockSettings(platform::FileLock& lock, const std::string& path) {
+  std::string error;
+  if (!lock.Acquire(path, error)) FailWith(ErrorCodeOf(errno), error);
 }
 
 void WriteText(TextFile& file, const ShortText& text, int width) {
@@ -251,6 +366,8 @@ void WriteText(TextFile& file, const ShortText& text, int width) {
 void WriteText(TextFile& file, const char* text, int width) {
   WriteChars(file, text, std::strlen(text), width);
 }
+
+void WriteText(TextFile& file, const std::string& text) { WriteChars(file, text.data(), text.size(), 0); }
 
 void WriteNumber(TextFile& file, std::int32_t value, int width) {
   char digits[16];
@@ -263,8 +380,10 @@ void WriteLineEnd(TextFile& file) { WriteChars(file, "\r\n", 2, 0); }
 void FlushToDisk(TextFile& file) {
   if (!CanWrite(file)) return;
   WriteOut(file.Record);
-  if (PendingIoError == 0 && (Injected(FileOp::Sync) || fsync(file.Record.Handle) != 0))
+  if (PendingIoError == 0 && (Injected(FileOp::Sync) || fsync(file.Record.Handle) != 0)) {
+    Stash("write to the disk", file.Name);
     Fail(DiskWriteError);
+  }
 }
 
 void CloseFile(TextFile& file) {
@@ -282,13 +401,21 @@ void CloseFile(TextFile& file) {
 }
 
 void EraseFile(TextFile& file) {
-  if (Injected(FileOp::Remove) || unlink(file.Name.c_str()) != 0) Fail(ErrorCodeOf(errno));
+  if (file.ReplacesFile) {  // never the file it was to replace
+    file.Replacement.reset();
+    return;
+  }
+  if (Injected(FileOp::Remove) || unlink(file.Name.c_str()) != 0) {
+    Stash("delete", file.Name);
+    Fail(ErrorCodeOf(errno));
+  }
 }
 
 void RenameFile(TextFile& file, const char* newName) {
   std::string target = newName;
   platform::AnsiToOem(target.c_str(), target.data());
   if (Injected(FileOp::Rename) || rename(file.Name.c_str(), target.c_str()) != 0) {
+    Stash("rename", file.Name + " to " + target);
     Fail(ErrorCodeOf(errno));
     return;
   }

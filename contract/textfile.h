@@ -1,20 +1,26 @@
 // The filters' own text files (a settings file and its replacement), kept
 // through a TextRecord with the library's own open, transfer and close
 // routines. Every operation records its first failure in PendingIoError; the
-// caller checks after each one.
+// caller checks after each one. A failure of the system's call is also noted,
+// in words, as the platform's last file failure (platform/filefailure.h).
 //
 // The full file name is kept beside the record, so that a long path is opened
 // exactly as given; the record's FileName holds its first 79 characters.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/files.h"
+#include "platform/replace.h"
 #include "textread.h"
 #include "textrecord.h"
 
 struct TextFile {
   TextRecord Record;
   std::string Name;
+  std::unique_ptr<platform::FileReplacement> Replacement;  // while a new version is written
+  bool ReplacesFile = false;  // opened by CreateReplacement: Name is the file it replaces
 };
 
 // Platform error codes that the file operations store.
@@ -42,15 +48,34 @@ void OpenForReading(TextFile& file);
 bool OpenIfExists(TextFile& file);
 // Creates the file, or empties an existing one (ModeOutput).
 void CreateForWriting(TextFile& file);
-// Creates a new file that did not exist before, named after pattern's
-// directory and a unique suffix, with the permissions of the file named
-// pattern (when it exists), and opens it for writing. The record takes the
-// new file's name.
-void CreateTempBeside(TextFile& file, const char* pattern);
+// Opens a new version of the record's file for writing: an unseen
+// replacement in the file's folder (platform::FileReplacement) that takes the
+// file's place only at CommitReplacement, with the old file's permissions and
+// owner. The record's name is the file's, links already followed.
+void CreateReplacement(TextFile& file);
+// Writes out the buffer and puts the new version in the file's place; the
+// record is closed after it. On failure the file stays as it was.
+void CommitReplacement(TextFile& file);
+
+// Settings-file lines (the input text keeps the rules of textread.h): the
+// next line whole, whatever its length, without its end; a line ends at CR
+// LF, CR or LF, and Ctrl-Z is a byte like any other. At the end of the data
+// the line is empty. Like ReadLine, does nothing while a failure is pending.
+void ReadSettingsLine(TextFile& file, std::string& line);
+// True when the data is exhausted, or when an operation cannot start.
+bool SettingsAtEnd(TextFile& file);
+
+// The path that a settings file's links lead to, following only the links
+// that platform::FinalPath may follow; otherwise a pending failure (5 for a
+// link it refuses) and the name as given.
+std::string FinalSettingsPath(const char* name);
+// Waits for the rewrite lock of the settings file at path (a final path).
+void LockSettings(platform::FileLock& lock, const std::string& path);
 
 // Appends characters; with a width above their number, spaces go first.
 void WriteText(TextFile& file, const ShortText& text, int width = 0);
 void WriteText(TextFile& file, const char* text, int width = 0);
+void WriteText(TextFile& file, const std::string& text);
 // Appends a signed number in decimal, "-" in front when negative.
 void WriteNumber(TextFile& file, std::int32_t value, int width = 0);
 // Appends CR LF.
@@ -61,7 +86,8 @@ void FlushToDisk(TextFile& file);
 // Writes out a writing record's buffer (unless a failure is pending), closes
 // the handle and sets ModeClosed.
 void CloseFile(TextFile& file);
-// Deletes the named file, whatever the record's mode.
+// Deletes the named file, whatever the record's mode; for a replacement,
+// drops the new version and leaves the file.
 void EraseFile(TextFile& file);
 // Renames the file, replacing any file of the new name; on success the
 // record takes the new name. Forces the directory entry to the disk.

@@ -3,8 +3,9 @@
 // file. ReadCasOptions reads it; WriteCasOptions rewrites it with the word.
 // Then ReadCasOptions must read that word back, the new file must keep every
 // line outside the "[CA]" section (stripped, as the rewrite writes them, the
-// empty ones aside), the section's own lines upper-cased, and nothing but the
-// settings file may be left in its folder.
+// empty ones aside), the section's own lines upper-cased, a byte order mark
+// in front if the old file had one, and nothing but the settings file may be
+// left in its folder.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "casemap.h"
@@ -20,51 +22,61 @@
 #include "frame.h"
 #include "overseer.h"
 #include "texthelp.h"
-#include "textread.h"
 #include "fuzz_files.h"
 #include "support/cas_start.h"
 
 namespace {
 
-// The lines as the filter reads them: up to CR (an LF right after it is part
-// of the line end), at most 255 characters, nothing from a ^Z on.
-std::vector<ShortText> LinesOf(const std::string& content) {
-  std::vector<ShortText> lines;
-  std::size_t end = content.find('\x1A');
-  if (end == std::string::npos) end = content.size();
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+std::string Stripped(std::string line);
+
+// The lines as the filter reads a settings file: each ends at CR LF, CR or
+// LF and is taken whole; ^Z is a byte like any other. A byte order mark in
+// front of the first line's text is no part of it (bom tells whether there
+// was one).
+std::vector<std::string> LinesOf(const std::string& content, bool& bom) {
+  std::vector<std::string> lines;
   std::size_t at = 0;
-  while (at < end) {
-    std::size_t cr = content.find('\r', at);
-    if (cr == std::string::npos || cr > end) cr = end;
-    ShortText line;
-    AssignText(line, content.data() + at, std::min<std::size_t>(cr - at, 255));
-    lines.push_back(line);
-    at = cr + 1;
-    if (at < end && content[at] == '\n') ++at;
+  while (at < content.size()) {
+    std::size_t end = content.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = content.size();
+    lines.push_back(content.substr(at, end - at));
+    at = end + 1;
+    if (end < content.size() && content[end] == '\r' && at < content.size() && content[at] == '\n') ++at;
+  }
+  bom = false;
+  if (!lines.empty()) {
+    lines[0] = Stripped(lines[0]);
+    bom = lines[0].compare(0, ByteOrderMark.size(), ByteOrderMark) == 0;
+    if (bom) lines[0].erase(0, ByteOrderMark.size());
   }
   return lines;
 }
 
-std::string Text(const ShortText& line) { return std::string(line.Chars, line.Length); }
-ShortText Stripped(ShortText line) {
-  TrimSet(WhitespaceSet, line);
+std::string Stripped(std::string line) {
+  std::size_t first = 0, end = line.size();
+  const auto white = [](char c) { return InSet(WhitespaceSet, static_cast<unsigned char>(c)); };
+  while (first < end && white(line[first])) ++first;
+  while (end > first && white(line[end - 1])) --end;
+  return line.substr(first, end - first);
+}
+std::string Upper(std::string line) {
+  for (char& c : line) c = UpcaseChar(c);
   return line;
 }
-ShortText Upper(ShortText line) {
-  UpcaseText(line);
-  return line;
-}
-bool IsHeader(const ShortText& line) { return Equals(Upper(Stripped(line)), "[CA]"); }
-bool StartsSection(const ShortText& line) {
-  const ShortText s = Stripped(line);
-  return s.Length > 0 && s.Chars[0] == '[';
+bool Contains(const std::string& line, const char* word) { return line.find(word) != std::string::npos; }
+bool IsHeader(const std::string& line) { return Upper(Stripped(line)) == "[CA]"; }
+bool StartsSection(const std::string& line) {
+  const std::string s = Stripped(line);
+  return !s.empty() && s[0] == '[';
 }
 
-void AddStripped(std::vector<std::string>& out, const std::vector<ShortText>& lines, std::size_t from,
+void AddStripped(std::vector<std::string>& out, const std::vector<std::string>& lines, std::size_t from,
                  std::size_t to, bool upper = false) {
   for (std::size_t i = from; i < to; ++i) {
-    const ShortText s = upper ? Upper(Stripped(lines[i])) : Stripped(lines[i]);
-    if (s.Length > 0) out.push_back(Text(s));
+    const std::string s = upper ? Upper(Stripped(lines[i])) : Stripped(lines[i]);
+    if (!s.empty()) out.push_back(s);
   }
 }
 
@@ -73,7 +85,7 @@ struct Parts {
 };
 
 // Splits the old file as the rewrite sees it.
-Parts OldParts(const std::vector<ShortText>& lines) {
+Parts OldParts(const std::vector<std::string>& lines) {
   Parts parts;
   std::size_t h = 0;
   while (h < lines.size() && !IsHeader(lines[h])) ++h;
@@ -81,7 +93,7 @@ Parts OldParts(const std::vector<ShortText>& lines) {
   if (h == lines.size()) return parts;
   std::size_t e = h + 1;
   while (e < lines.size() && !Contains(Upper(lines[e]), "OPTS=") && !StartsSection(lines[e])) {
-    parts.section.push_back(Text(Upper(lines[e])));
+    parts.section.push_back(Upper(lines[e]));
     ++e;
   }
   if (e < lines.size() && StartsSection(lines[e]) && !Contains(Upper(lines[e]), "OPTS=")) {
@@ -95,15 +107,15 @@ Parts OldParts(const std::vector<ShortText>& lines) {
 }
 
 // Splits the new file, checking its key line.
-Parts NewParts(const std::vector<ShortText>& lines, std::int16_t word) {
+Parts NewParts(const std::vector<std::string>& lines, std::int16_t word) {
   Parts parts;
   std::size_t h = 0;
   while (h < lines.size() && !IsHeader(lines[h])) ++h;
   if (h == lines.size()) std::abort();  // the rewrite always leaves a header
   AddStripped(parts.before, lines, 0, h);
   std::size_t k = h + 1;
-  while (k < lines.size() && !Contains(Upper(lines[k]), "OPTS=")) parts.section.push_back(Text(lines[k++]));
-  if (k == lines.size() || Text(lines[k]) != "Opts=" + std::to_string(word)) std::abort();
+  while (k < lines.size() && !Contains(Upper(lines[k]), "OPTS=")) parts.section.push_back(lines[k++]);
+  if (k == lines.size() || lines[k] != "Opts=" + std::to_string(word)) std::abort();
   AddStripped(parts.after, lines, k + 1, lines.size());
   return parts;
 }
@@ -137,9 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (CasOptions != word) std::abort();
   if (EntriesIn(dir) != 1) std::abort();
 
-  const Parts before = OldParts(LinesOf(exists ? old : std::string()));
-  const Parts after = NewParts(LinesOf(ReadAll(path)), word);
-  if (before.before != after.before || before.section != after.section || before.after != after.after)
+  bool oldMark = false, newMark = false;
+  const Parts before = OldParts(LinesOf(exists ? old : std::string(), oldMark));
+  const Parts after = NewParts(LinesOf(ReadAll(path), newMark), word);
+  if (before.before != after.before || before.section != after.section || before.after != after.after ||
+      oldMark != newMark)
     std::abort();
   RunExitProcs();
   return 0;

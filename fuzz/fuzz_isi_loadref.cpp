@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t baseline = platform::GetHeapStats().blocksInUse;
   IsiStartup();
   IsiOptions = options;
+  IsiOptionsRead = options != OptionsNotRead;
   MemoryStream stream(input, block);
   for (std::size_t calls = 0;; ++calls) {
     if (calls > input.size() + 2) std::abort();  // every call consumes at least one line
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (text != nullptr && (text[0] == '\0' || std::strlen(text) > NulLineCapacity)) std::abort();
     }
     if (record->LoadStatus != LoadMore) break;
-    IsiOptions = options;  // 0xFFFF makes each call read the (absent) settings
+    IsiOptions = options;  // 0xFFFF: each call reads the (absent) settings again
+    IsiOptionsRead = options != OptionsNotRead;
   }
   RunExitProcs();
   if (platform::GetHeapStats().blocksInUse != baseline) std::abort();

@@ -2,8 +2,8 @@
 // section and key, the next two a value, the rest is the file. The file is
 // read, then the value written: afterwards GetPrivateProfileInt must read the
 // value back, and the old content may differ from the new one inside one line
-// only (the key's value replaced, or lines added), so that every other line
-// is kept byte for byte. Nothing but the file may be left in its folder.
+// only (the key's value replaced, or lines added; a line ends at CR LF, CR or
+// LF), so that every other line is kept byte for byte. Nothing but the file may be left in its folder.
 #include <unistd.h>
 
 #include <cstdint>
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (suffix < old.size() - prefix && suffix < fresh.size() - prefix &&
          old[old.size() - 1 - suffix] == fresh[fresh.size() - 1 - suffix])
     ++suffix;
-  if (old.substr(prefix, old.size() - prefix - suffix).find('\n') != std::string::npos) std::abort();
+  if (old.substr(prefix, old.size() - prefix - suffix).find_first_of("\r\n") != std::string::npos) std::abort();
   if (EntriesIn(dir) != 1) std::abort();
   return 0;
 }

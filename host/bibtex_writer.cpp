@@ -1,17 +1,38 @@
 // BibTeX, readable by BibTeX and by biber for BibLaTeX: UTF-8 text, braced
-// values, the characters that BibTeX or LaTeX treat specially escaped.
+// values, the characters that BibTeX or LaTeX treat specially escaped, and
+// only the entry types and fields of BibLaTeX's data model.
+#include <algorithm>
+#include <vector>
+
 #include "entry.h"
 #include "writer.h"
 
 namespace {
 
-// Braces stay balanced: the escapes of "{" and "}" are commands, not "\{".
-std::string Escape(const std::string& text) {
+// For each "{" and "}" of the text, whether it has a partner: a "{" closed
+// by a later "}". BibTeX counts "\{" as a brace too, so only paired braces
+// may be written that way.
+std::vector<bool> PairedBraces(const std::string& text) {
+  std::vector<bool> paired(text.size(), false);
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{') {
+      open.push_back(i);
+    } else if (text[i] == '}' && !open.empty()) {
+      paired[i] = paired[open.back()] = true;
+      open.pop_back();
+    }
+  }
+  return paired;
+}
+
+std::string EscapeRange(const std::string& text, std::size_t begin, std::size_t end, const std::vector<bool>& paired) {
   std::string out;
-  for (const char c : text) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const char c = text[i];
     switch (c) {
-      case '{': out += "\\textbraceleft{}"; break;
-      case '}': out += "\\textbraceright{}"; break;
+      case '{': out += paired[i] ? "\\{" : "\\textbraceleft{}"; break;
+      case '}': out += paired[i] ? "\\}" : "\\textbraceright{}"; break;
       case '\\': out += "\\textbackslash{}"; break;
       case '~': out += "\\textasciitilde{}"; break;
       case '^': out += "\\textasciicircum{}"; break;
@@ -25,20 +46,91 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
+std::string Escape(const std::string& text) { return EscapeRange(text, 0, text.size(), PairedBraces(text)); }
+
+// "{" + text + "}", built by appending: GCC 12's -Wrestrict misfires on the
+// operator+ form in optimised builds.
+std::string Braced(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '{';
+  out += text;
+  out += '}';
+  return out;
+}
+
+// A capital letter of the UTF-8 text at i: A-Z and the capitals of
+// Windows-1252 (U+00C0 to U+00DE but U+00D7, Œ, Š, Ž, Ÿ).
+bool IsCapitalAt(const std::string& s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c >= 'A' && c <= 'Z') return true;
+  if (i + 1 >= s.size() || c < 0xC0 || c > 0xC5) return false;
+  const unsigned point = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+  return (point >= 0xC0 && point <= 0xDE && point != 0xD7) || point == 0x152 || point == 0x160 ||
+         point == 0x17D || point == 0x178;
+}
+
+// A digit, an ASCII letter, or the first byte of a Latin letter beyond ASCII.
+bool StartsLetterOrDigit(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC3 && c <= 0xC5);
+}
+
+// A word that a style's change of case would spoil: a capital after its
+// first letter or digit ("EXAFS", "TiO2", "Hartree-Fock", "pH", "29Si").
+bool KeepsItsCase(const std::string& text, std::size_t begin, std::size_t end) {
+  std::size_t i = begin;
+  while (i < end && !StartsLetterOrDigit(static_cast<unsigned char>(text[i]))) ++i;
+  for (++i; i < end; ++i)
+    if (IsCapitalAt(text, i)) return true;
+  return false;
+}
+
+// A title with each word that must keep its case braced. A braced word that
+// began with a command would be a BibTeX "special character", whose letters
+// styles still change: such a word gets a second pair.
+std::string Title(const std::string& text) {
+  const std::vector<bool> paired = PairedBraces(text);
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      out += text[i++];
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    std::string word = EscapeRange(text, i, end, paired);
+    if (KeepsItsCase(text, i, end)) word = word.starts_with('\\') ? Braced(Braced(word)) : Braced(word);
+    out += word;
+    i = end;
+  }
+  return out;
+}
+
 bool HasWordAnd(const std::string& name) {
   std::string lower;
   for (const char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   return (" " + lower + " ").find(" and ") != std::string::npos;
 }
 
-// "Family, Given" names are BibTeX's own form; any other name is braced so
-// that it stays one family name, as is a name that holds the word "and".
+// A sound name in BibTeX's "von Last, Jr, First" order; any other name
+// braced whole so that it stays one family name, as is a name that holds
+// the word "and". An empty name is left out.
+std::string Name(const std::string& name) {
+  const PersonName n = ParseName(name);
+  if (!n.literal.empty()) return Braced(Escape(n.literal));
+  if (n.family.empty()) return "";
+  if (HasWordAnd(name)) return Braced(Escape(name));
+  std::string out = Escape(n.family);
+  if (!n.suffix.empty()) out += ", " + Escape(n.suffix);
+  return out + ", " + Escape(n.given);
+}
+
 std::string Names(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) {
+    const std::string written = Name(name);
+    if (written.empty()) continue;
     if (!out.empty()) out += " and ";
-    const bool brace = name.find(',') == std::string::npos || HasWordAnd(name);
-    out += brace ? "{" + Escape(name) + "}" : Escape(name);
+    out += written;
   }
   return out;
 }
@@ -47,15 +139,21 @@ std::string Keywords(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& word : words) {
     if (!out.empty()) out += ", ";
-    out += word.find(',') == std::string::npos ? Escape(word) : "{" + Escape(word) + "}";
+    out += word.find(',') == std::string::npos ? Escape(word) : Braced(Escape(word));
   }
   return out;
 }
 
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : separator) + Escape(item);
-  return out;
+// @misc takes no pages; the one record of kind "other" that has pages is a
+// paper in a volume of proceedings (the CAS filter splits pages out of a
+// source only for books and conference proceedings).
+const char* EntryType(const Entry& e) {
+  switch (e.kind) {
+    case EntryKind::Article: return "article";
+    case EntryKind::Book: return IsPartOfBook(e) ? "incollection" : "book";
+    case EntryKind::Other: break;
+  }
+  return e.pages.empty() ? "misc" : "inproceedings";
 }
 
 class BibtexWriter : public ReferenceWriter {
@@ -65,26 +163,24 @@ class BibtexWriter : public ReferenceWriter {
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
     const Entry e = MakeEntry(ref);
-    const bool inBook = IsPartOfBook(e);
-    const char* type = e.kind == EntryKind::Article ? "article"
-                       : e.kind == EntryKind::Book  ? (inBook ? "incollection" : "book")
-                                                    : "misc";
-    text_ = std::string("@") + type + "{" + CitationKey(e, ++count_) + ",\n";
+    const std::string type = EntryType(e);
+    text_ = "@" + type + "{" + keys_.Next(e) + ",\n";
     Raw("author", Names(e.authors));
     Raw("editor", Names(e.editors));
-    Field("title", e.kind == EntryKind::Book && !inBook && e.title.empty() ? e.container : e.title);
-    if (e.kind == EntryKind::Article) Field("journal", e.container);
-    if (inBook) Field("booktitle", e.container);
-    if (e.kind == EntryKind::Other) Field("howpublished", e.container);
-    Field("year", e.year);
+    const bool bookName = e.kind == EntryKind::Book && !IsPartOfBook(e) && e.title.empty();
+    Raw("title", Title(bookName ? e.container : e.title));
+    if (type == "article") Field("journal", e.container);
+    if (type == "incollection" || type == "inproceedings") Raw("booktitle", Title(e.container));
+    if (type == "misc") Field("howpublished", e.container);
+    const YearParts year = SplitYear(e.year);
+    Field("year", year.year);
     Field("volume", e.volume);
     Field("number", e.issue);
     const PageRange pages = SplitPages(e.pages);
     Field("pages", pages.last.empty() ? pages.first : pages.first + "--" + pages.last);
+    Field("note", year.note);
     Field("abstract", e.abstract);
     Raw("keywords", Keywords(e.keywords));
-    Raw("affiliation", Join(e.addresses, "; "));
-    Field("entrysubtype", e.docType);
     text_ += "}\n\n";
     out_.Put(text_);
   }
@@ -97,7 +193,7 @@ class BibtexWriter : public ReferenceWriter {
 
   OutputSink& out_;
   std::string text_;
-  long count_ = 0;
+  CitationKeys keys_;
 };
 
 }  // namespace

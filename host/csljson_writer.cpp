@@ -17,21 +17,22 @@ const char* CslType(const Entry& e) {
 std::string Names(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) {
+    const PersonName n = ParseName(name);
+    if (n.literal.empty() && n.family.empty()) continue;
     out += out.empty() ? "[" : ",";
-    const NameParts parts = SplitName(name);
-    if (!parts.hasComma || parts.family.empty()) {
-      out += "{\"literal\":" + JsonUtf8(name) + "}";
+    if (!n.literal.empty()) {
+      out += "{\"literal\":" + JsonUtf8(n.literal) + "}";
     } else {
-      out += "{\"family\":" + JsonUtf8(parts.family);
-      if (!parts.given.empty()) out += ",\"given\":" + JsonUtf8(parts.given);
+      out += "{\"family\":" + JsonUtf8(n.family) + ",\"given\":" + JsonUtf8(n.given);
+      if (!n.suffix.empty()) out += ",\"suffix\":" + JsonUtf8(n.suffix);
       out += "}";
     }
   }
-  return out + "]";
+  return out.empty() ? "" : out + "]";
 }
 
-// A year of four digits is a date (a JSON number: no leading zero); any other
-// text is kept as a literal date.
+// A year of four digits is a date (a JSON number: no leading zero); any
+// other text is kept as a literal date.
 std::string Issued(const std::string& year) {
   bool digits = year.size() == 4 && year[0] != '0';
   for (const char c : year) digits = digits && c >= '0' && c <= '9';
@@ -53,21 +54,25 @@ class CslJsonWriter : public ReferenceWriter {
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
     const Entry e = MakeEntry(ref);
-    text_ = count_ == 0 ? "" : ",\n";
-    text_ += "{\"id\":" + JsonUtf8(CitationKey(e, ++count_));
+    text_ = count_++ == 0 ? "" : ",\n";
+    text_ += "{\"id\":" + JsonUtf8(keys_.Next(e));
     text_ += ",\"type\":\"" + std::string(CslType(e)) + "\"";
-    if (!e.authors.empty()) text_ += ",\"author\":" + Names(e.authors);
-    if (!e.editors.empty()) text_ += ",\"editor\":" + Names(e.editors);
-    if (!e.year.empty()) text_ += ",\"issued\":" + Issued(e.year);
+    List("author", Names(e.authors));
+    List("editor", Names(e.editors));
+    const YearParts year = SplitYear(e.year);
+    if (!year.year.empty()) text_ += ",\"issued\":" + Issued(year.year);
     Field("title", e.kind == EntryKind::Book && e.title.empty() ? e.container : e.title);
     if (e.kind != EntryKind::Book || IsPartOfBook(e)) Field("container-title", e.container);
     Field("volume", e.volume);
     Field("issue", e.issue);
-    Field("page", e.pages);
+    Field("page", ExpandedPages(e.pages));
     Field("abstract", e.abstract);
     Field("keyword", Join(e.keywords, ", "));
-    Field("note", Join(e.addresses, "; "));
-    Field("genre", e.docType);
+    // The document type is no genre ("Article." after every entry): styles
+    // print genre, and the filter's option already makes it a keyword.
+    std::vector<std::string> notes = e.addresses;
+    if (!year.note.empty()) notes.insert(notes.begin(), year.note);
+    Field("note", Join(notes, "; "));
     text_ += "}";
     out_.Put(text_);
   }
@@ -75,6 +80,9 @@ class CslJsonWriter : public ReferenceWriter {
   void End() override { out_.Put(count_ == 0 ? "]\n" : "\n]\n"); }
 
  private:
+  void List(const char* name, const std::string& json) {
+    if (!json.empty()) text_ += ",\"" + std::string(name) + "\":" + json;
+  }
   void Field(const char* name, const std::string& value) {
     if (!value.empty()) text_ += ",\"" + std::string(name) + "\":" + JsonUtf8(value);
   }
@@ -82,6 +90,7 @@ class CslJsonWriter : public ReferenceWriter {
   OutputSink& out_;
   std::string text_;
   long count_ = 0;
+  CitationKeys keys_;
 };
 
 }  // namespace

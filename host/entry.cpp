@@ -1,10 +1,16 @@
+// The reading of a filter's slots into an Entry, and the parts of pages,
+// years, names and keys that every format shares.
 #include "entry.h"
+
+#include <algorithm>
+#include <array>
 
 #include "text.h"
 
 namespace {
 
 constexpr int CasSlotCount = 13;
+constexpr std::size_t StemPartLimit = 24;
 
 std::string Field(const Reference& ref, int slot) {
   const auto& text = ref.Slot(slot);
@@ -28,35 +34,117 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The stem from the 8-bit texts: first author's surname, else the title's
-// first word, then the first four digits of the year.
-std::string KeyStem(const Reference& ref, bool hasAuthors) {
-  std::string stem;
-  if (hasAuthors) {
-    const std::vector<std::string> authors = SplitItems(*ref.Slot(1));
-    const std::string& first = authors.front();
-    const char end = first.find(',') != std::string::npos ? ',' : ' ';
-    stem = AsciiStem(first.substr(0, first.find(end)));
-  }
-  if (stem.empty() && ref.Slot(3)) {
-    const std::string title(Trim(*ref.Slot(3)));
-    stem = AsciiStem(title.substr(0, title.find(' ')));
-  }
-  if (stem.size() > 24) stem.resize(24);
-  if (stem.empty()) stem = "anon";
-  if (const auto& year = ref.Slot(2)) {
-    std::string digits;
-    for (const char c : *year) {
-      if (c >= '0' && c <= '9') {
-        digits += c;
-        if (digits.size() == 4) break;
-      } else if (!digits.empty()) {
-        digits.clear();
-      }
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A digit, a letter, or a byte of a character beyond ASCII.
+bool IsWordChar(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  const auto lower = static_cast<unsigned char>(c | 0x20);
+  return (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z') || c >= 0x80;
+}
+
+// Words that do not name what a title is about, as AsciiStem gives them.
+bool IsMinorWord(const std::string& word) {
+  static constexpr std::array<std::string_view, 38> minor = {
+      "a",   "an",  "the", "of",  "on",  "in",  "at",  "to",   "for", "from", "by",  "with", "and",
+      "or",  "as",  "into", "via", "der", "die", "das", "den", "des", "ein",  "eine", "und", "von",
+      "zur", "zum", "uber", "le",  "la",  "les", "un",  "une", "et",  "du",   "de",  "el"};
+  return std::find(minor.begin(), minor.end(), word) != minor.end();
+}
+
+// The first word of the 8-bit title whose ASCII form holds a letter, is
+// longer than one character and is no minor word ("X-ray" gives "ray");
+// words end at anything that AsciiStem drops.
+std::string TitleWord(std::string_view title) {
+  std::string word;
+  auto done = [&word] {
+    const bool letter = std::any_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return letter && word.size() > 1 && !IsMinorWord(word);
+  };
+  for (const char c : title) {
+    const std::string piece = AsciiStem(std::string_view(&c, 1));
+    if (!piece.empty()) {
+      word += piece;
+      continue;
     }
-    if (digits.size() == 4) stem += digits;
+    if (done()) break;
+    word.clear();
   }
+  if (!done()) return "";
+  if (word.size() > StemPartLimit) word.resize(StemPartLimit);
+  return word;
+}
+
+// The ASCII family of an 8-bit name: its family part, else the first word of
+// a name that has no sound form.
+std::string FamilyStem(const std::string& name) {
+  const PersonName parts = ParseName(name);
+  const std::string family = parts.literal.empty() ? parts.family : parts.literal.substr(0, parts.literal.find(' '));
+  std::string stem = AsciiStem(family);
+  if (stem.size() > StemPartLimit) stem.resize(StemPartLimit);
   return stem;
+}
+
+// The stem from the 8-bit texts: the family of the first author (else of the
+// first editor), the year, the first significant word of the title; with no
+// name, the title word comes first.
+std::string KeyStem(const Reference& ref, EntryKind kind, bool hasAuthors, bool cas) {
+  std::string family;
+  if (hasAuthors) family = FamilyStem(SplitItems(*ref.Slot(1)).front());
+  if (family.empty() && cas && ref.Slot(12)) {
+    const std::vector<std::string> editors = SplitItems(*ref.Slot(12));
+    if (!editors.empty()) family = FamilyStem(editors.front());
+  }
+  std::string title = ref.Slot(3) ? std::string(Trim(*ref.Slot(3))) : std::string();
+  if (title.empty() && kind == EntryKind::Book && ref.Slot(4)) title = *ref.Slot(4);
+  const std::string word = TitleWord(title);
+  std::string year = ref.Slot(2) ? SplitYear(*ref.Slot(2)).year : std::string();
+  if (!AllDigits(year) || year.size() != 4) year.clear();
+  if (!family.empty()) return family + year + word;
+  if (!word.empty()) return word + year;
+  return "anon" + year;
+}
+
+// "a" to "z", then "aa", "ab", ...: the n-th (from 0) clash letters.
+std::string ClashLetters(unsigned long n) {
+  std::string letters;
+  for (++n; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('a' + (n - 1) % 26));
+  return letters;
+}
+
+bool IsSuffixWord(std::string_view word) {
+  if (word.ends_with('.')) word.remove_suffix(1);
+  std::string lower;
+  for (const char c : word) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  static constexpr std::array<std::string_view, 8> suffixes = {"jr", "sr", "ii", "iii", "iv", "2nd", "3rd", "4th"};
+  return std::find(suffixes.begin(), suffixes.end(), lower) != suffixes.end();
+}
+
+// A name part made of suffix words only ("Jr.", "Jr. III").
+bool IsSuffix(std::string_view part) {
+  bool any = false;
+  while (!part.empty()) {
+    const std::size_t end = std::min(part.find(' '), part.size());
+    if (end > 0) {
+      if (!IsSuffixWord(part.substr(0, end))) return false;
+      any = true;
+    }
+    part.remove_prefix(std::min(end + 1, part.size()));
+  }
+  return any;
+}
+
+std::vector<std::string> CommaParts(const std::string& name) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = name.find(',', start);
+    parts.emplace_back(Trim(std::string_view(name).substr(start, comma - start)));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
 }
 
 }  // namespace
@@ -85,26 +173,80 @@ Entry MakeEntry(const Reference& ref) {
   } else {
     e.docType = Field(ref, 12);
   }
-  e.keyStem = KeyStem(ref, !e.authors.empty());
+  e.keyStem = KeyStem(ref, e.kind, !e.authors.empty(), cas);
   return e;
 }
 
 PageRange SplitPages(const std::string& pages) {
   const std::size_t dash = pages.find('-');
-  if (dash == std::string::npos) return {pages, ""};
+  if (dash == std::string::npos) return {pages, "", false};
   std::size_t after = dash;
   while (after < pages.size() && pages[after] == '-') ++after;
   const std::string_view first = Trim(std::string_view(pages).substr(0, dash));
   const std::string_view last = Trim(std::string_view(pages).substr(after));
-  if (first.empty() || last.empty() || last.find('-') != std::string_view::npos) return {pages, ""};
-  return {std::string(first), std::string(last)};
+  if (first.empty() || last.empty() || last.find('-') != std::string_view::npos) return {pages, "", false};
+  if (AllDigits(first) && AllDigits(last) && last.size() < first.size()) {
+    // Numbers of one length compare as texts do.
+    std::string end = std::string(first.substr(0, first.size() - last.size())) + std::string(last);
+    if (end >= first) return {std::string(first), std::move(end), true};
+  }
+  return {std::string(first), std::string(last), false};
 }
 
-NameParts SplitName(const std::string& name) {
-  const std::size_t comma = name.find(',');
-  if (comma == std::string::npos) return {name, "", false};
-  return {std::string(Trim(std::string_view(name).substr(0, comma))),
-          std::string(Trim(std::string_view(name).substr(comma + 1))), true};
+std::string ExpandedPages(const std::string& pages) {
+  const PageRange range = SplitPages(pages);
+  return range.expanded ? range.first + "-" + range.last : pages;
 }
 
-std::string CitationKey(const Entry& e, long ordinal) { return e.keyStem + "-" + std::to_string(ordinal); }
+YearParts SplitYear(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end - i == 4) {
+      // A note only when the rest says something: "1995." is the year alone.
+      const std::string rest = text.substr(0, i) + text.substr(end);
+      const bool more = std::any_of(rest.begin(), rest.end(), IsWordChar);
+      return {text.substr(i, 4), more ? text : ""};
+    }
+    i = std::max(end, i + 1);
+  }
+  return {text, ""};
+}
+
+PersonName ParseName(const std::string& name) {
+  const std::vector<std::string> parts = CommaParts(name);
+  PersonName n;
+  const std::string whole(Trim(name));
+  if (parts.size() == 1) {
+    n.literal = whole;
+    return n;
+  }
+  if (parts.size() == 2) {
+    if (parts[0].empty() || parts[1].empty()) {
+      n.literal = parts[0].empty() ? parts[1] : parts[0];
+    } else {
+      n.family = parts[0];
+      n.given = parts[1];
+    }
+    return n;
+  }
+  // Three parts or more: the given part and suffixes, in either order.
+  const bool givenFirst = !IsSuffix(parts[1]) &&
+                          std::all_of(parts.begin() + 2, parts.end(), [](const std::string& p) { return IsSuffix(p); });
+  const bool givenLast = parts.size() == 3 && IsSuffix(parts[1]) && !IsSuffix(parts[2]);
+  if (parts[0].empty() || parts[1].empty() || parts.back().empty() || !(givenFirst || givenLast)) {
+    n.literal = whole;
+    return n;
+  }
+  n.family = parts[0];
+  n.given = givenFirst ? parts[1] : parts[2];
+  for (std::size_t i = givenFirst ? 2 : 1; i < (givenFirst ? parts.size() : 2); ++i)
+    n.suffix += (n.suffix.empty() ? "" : " ") + parts[i];
+  return n;
+}
+
+std::string CitationKeys::Next(const Entry& e) {
+  std::string key = e.keyStem;
+  for (unsigned long n = 0; !used_.insert(key).second; ++n) key = e.keyStem + ClashLetters(n);
+  return key;
+}

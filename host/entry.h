@@ -7,6 +7,7 @@
 // document type.
 #pragma once
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "reference.h"
@@ -27,7 +28,7 @@ struct Entry {
   std::vector<std::string> keywords;
   std::vector<std::string> addresses;
   std::string docType;  // the BIDS (ISI) document type
-  std::string keyStem;  // ASCII: first author's surname (or title word) and year
+  std::string keyStem;  // ASCII: first name's family, year, first significant title word
 };
 
 // True when the call delivered a reference (LoadMore or LoadLast).
@@ -41,22 +42,49 @@ inline bool IsPartOfBook(const Entry& e) {
   return e.kind == EntryKind::Book && !e.title.empty() && !e.container.empty();
 }
 
-// "3205-3211" is the range 3205 to 3211, "3205-11" the range 3205 to 11 (the
-// text is kept as it is); a text that is no single range is all first page.
+// "3205-3211" is the range 3205 to 3211; an end page written short is read
+// as sources abbreviate it, "214-25" as 214 to 225 (both ends numbers, the
+// end shorter than the start and not below it once completed). A text that
+// is no single range is all first page.
 struct PageRange {
   std::string first;
-  std::string last;  // empty when the pages are no range
+  std::string last;       // empty when the pages are no range
+  bool expanded = false;  // last was completed from an abbreviated end
 };
 PageRange SplitPages(const std::string& pages);
+// The pages as one text: "214-225" for "214-25", any other text as it is.
+std::string ExpandedPages(const std::string& pages);
 
-// The family and the given part of a name written "Family, Given"; a name
-// without a comma is all family with no given part.
-struct NameParts {
+// The year the formats write: the first run of exactly four digits ("1995"
+// of "1995-1996" or of "1996 (Pub. 1997)"), and the full text as a note when
+// it says more than that year. A text without four digits is the year as it
+// is, with no note.
+struct YearParts {
+  std::string year;
+  std::string note;
+};
+YearParts SplitYear(const std::string& text);
+
+// A person's name in the parts the formats keep apart. "Family, Given",
+// "Family, Given, Suffix" and "Family, Suffix, Given" (suffixes Jr, Sr, II,
+// III, IV, 2nd, 3rd, 4th, each with or without a period) are sound forms;
+// every other name, and one whose family or given part is empty, is a
+// literal: one name not to be taken apart (", Anonymous" is "Anonymous").
+struct PersonName {
   std::string family;
   std::string given;
-  bool hasComma = false;
+  std::string suffix;   // suffixes of several parts joined by spaces
+  std::string literal;  // set when the name has no sound form; empty name: all empty
 };
-NameParts SplitName(const std::string& name);
+PersonName ParseName(const std::string& name);
 
-// A citation key unique in one output: the entry's stem and a running number.
-std::string CitationKey(const Entry& e, long ordinal);
+// Citation keys unique in one output: the entry's stem as it is the first
+// time, then with "a", "b", ... "z", "aa", ... appended, the first that no
+// earlier key of the output took.
+class CitationKeys {
+ public:
+  std::string Next(const Entry& e);
+
+ private:
+  std::unordered_set<std::string> used_;
+};

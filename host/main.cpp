@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/frontend.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
+#include "platform/visible.h"
 #include "plugin.h"
 #include "progress.h"
 #include "settings.h"
@@ -30,7 +32,10 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* TruncatedCaption = "Reference has been truncated!";
 
-void Complain(const std::string& text) { std::fprintf(stderr, "refimport: %s\n", text.c_str()); }
+// One line on standard error, its control characters (in file names, say) made visible.
+void Complain(const std::string& text) {
+  std::fprintf(stderr, "refimport: %s\n", platform::VisibleText(text).c_str());
+}
 
 // Boxes shown during the current LOADREF call.
 std::vector<ShownBox>* boxesOfCall = nullptr;
@@ -123,6 +128,7 @@ void FinishAfterStop(int code) {
            std::to_string(run.current != nullptr ? run.current->delivered : 0) + " references; " +
            (kept ? "what was delivered before is complete in " + where
                  : error.empty() ? where + " is left as it was" : error));
+  if (const std::string cause = StopCause(code); !cause.empty()) Complain(cause);
   // The platform then ends the process with the stop's own code as its status.
 }
 
@@ -228,7 +234,8 @@ int RunImport(const ImportOptions& options, PluginSet& plugins, const std::strin
       continue;
     }
     if (!options.quiet) {
-      std::fprintf(stderr, "refimport: %s: %ld references, %ld skipped, %ld truncated\n", summary.name.c_str(),
+      std::fprintf(stderr, "refimport: %s: %ld references, %ld skipped, %ld truncated\n",
+                   platform::VisibleText(summary.name).c_str(),
                    summary.delivered, summary.skipped, summary.truncated);
     }
     if (summary.delivered == 0) {
@@ -265,8 +272,9 @@ int RunOptions(const std::string& filter, PluginSet& plugins, const std::string&
     Complain(error);
     return ExitUsage;
   }
+  const unsigned failuresBefore = FileFailures();
   plugin->opts(HostWindow, iniPath.c_str());
-  return ExitOk;
+  return FileFailures() == failuresBefore ? ExitOk : ExitInputFailed;  // the filter showed why
 }
 
 int RunFilters(PluginSet& plugins) {
@@ -318,7 +326,9 @@ int main(int argc, char** argv) {
   app.add_option("-o,--output", options.output,
                  "write to FILE (replaced when the run ends) instead of standard output")
       ->type_name("FILE");
+  const CLI::Validator filterName([](const std::string& value) { return CheckFilterArgument(value); }, "");
   app.add_option("--filter", options.filter, "cas, isi or the path of a filter plug-in (default: by file name)")
+      ->check(filterName)
       ->type_name("NAME");
   app.add_option("--settings", options.settings, "the settings file (default: ~/.config/refimport.ini)")
       ->type_name("FILE");
@@ -328,7 +338,7 @@ int main(int argc, char** argv) {
 
   auto* optionsCommand = app.add_subcommand("options", "show a filter's options dialog");
   std::string optionsFilter;
-  optionsCommand->add_option("--filter", optionsFilter, "cas or isi")->required();
+  optionsCommand->add_option("--filter", optionsFilter, "cas or isi")->required()->check(filterName);
   optionsCommand->add_option("--settings", options.settings, "the settings file");
   optionsCommand->add_option("--keys", keys, "answer the dialog with these keys");
   auto* filtersCommand = app.add_subcommand("filters", "list the filters and the files they read");
@@ -337,7 +347,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
+    std::ostringstream out, err;
+    const int code = app.exit(e, out, err);
+    std::fputs(out.str().c_str(), stdout);
+    std::fputs(platform::VisibleText(err.str(), true).c_str(), stderr);
     return code == 0 ? ExitOk : ExitUsage;
   }
 
@@ -348,13 +361,16 @@ int main(int argc, char** argv) {
     ~FrontEndReset() { platform::SetFrontEnd(nullptr); }
   } frontEndReset;
   platform::SetMessageBoxObserver(&RecordBox, nullptr);
-  platform::SetProcessEndHook([](int) { std::fflush(stdout); });
+  platform::SetProcessEndHook([](int code) {
+    if (const std::string cause = StopCause(code); !cause.empty()) Complain(cause);
+    std::fflush(stdout);
+  });
 
   PluginSet plugins;
   if (filtersCommand->parsed()) return RunFilters(plugins);
 
   std::string error;
-  const std::string iniPath = ResolveSettingsFile(options.settings, error);
+  const std::string iniPath = ResolveSettingsFile(options.settings, optionsCommand->parsed(), error);
   if (iniPath.empty()) {
     Complain(error);
     return ExitUsage;

@@ -114,6 +114,8 @@ bool Output::OpenDirect(std::string& error) {
   return true;
 }
 
+bool Output::Terminal() const { return fd_ >= 0 && isatty(fd_) != 0; }
+
 void Output::Put(std::string_view text) {
   if (Failed()) return;
   buffer_ += text;

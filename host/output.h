@@ -35,6 +35,7 @@ class Output : public OutputSink {
   // output cannot be made.
   bool Open(const std::string& path, std::string& error);
   void Put(std::string_view text) override;
+  bool Terminal() const override;
 
   bool Failed() const { return !error_.empty(); }
   const std::string& Error() const { return error_; }

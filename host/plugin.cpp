@@ -1,12 +1,15 @@
 #include "plugin.h"
 
 #include <fnmatch.h>
+#include <grp.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +19,7 @@
 namespace fs = std::filesystem;
 
 std::unique_ptr<FilterPlugin> FilterPlugin::Load(const std::string& path, std::string& error) {
+  if (!TrustedPluginFile(path, error)) return nullptr;
   platform::ModuleHandle module = platform::LoadLibrary(path, &error);
   if (module == nullptr) return nullptr;
   std::unique_ptr<FilterPlugin> plugin(new FilterPlugin);
@@ -70,6 +74,33 @@ const std::vector<std::string>& BundledFilters() {
 
 namespace {
 
+// The bundled filter's name for the word in any case; "" for none.
+std::string BundledName(const std::string& word) {
+  std::string lower = word;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const std::string& name : BundledFilters())
+    if (name == lower) return name;
+  return "";
+}
+
+// True when the group has no member but the owner and is the owner's own.
+bool OwnersOwnGroup(uid_t owner, gid_t gid) {
+  const passwd* user = getpwuid(owner);
+  if (user == nullptr || user->pw_gid != gid) return false;
+  const std::string name = user->pw_name;
+  const group* entry = getgrgid(gid);
+  if (entry == nullptr) return false;
+  for (char** member = entry->gr_mem; *member != nullptr; ++member)
+    if (name != *member) return false;
+  return true;
+}
+
+std::string Octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
 // Plain system calls: a path the system refuses (a loop of links, a name too
 // long, a folder that cannot be searched) is an error number, not a throw.
 std::string ProgramDir() {
@@ -88,21 +119,53 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
+std::string CheckFilterArgument(const std::string& value) {
+  if (!BundledName(value).empty() || value.find('/') != std::string::npos) return "";
+  std::string names;
+  for (const std::string& name : BundledFilters()) names += (names.empty() ? "" : ", ") + name;
+  return "there is no filter '" + value + "': give " + names +
+         " or the path of a plug-in with a / in it (such as ./libmyfilter.so)";
+}
+
+bool TrustedPluginFile(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = "it is not a regular file";
+    return false;
+  }
+  if (info.st_uid != geteuid() && info.st_uid != 0) {
+    error = "the file belongs to another user (uid " + std::to_string(info.st_uid) +
+            "); a plug-in must be your own or root's";
+    return false;
+  }
+  const bool othersWrite = (info.st_mode & S_IWOTH) != 0;
+  if (othersWrite || ((info.st_mode & S_IWGRP) != 0 && !OwnersOwnGroup(info.st_uid, info.st_gid))) {
+    error = std::string("the file may be changed by ") + (othersWrite ? "anyone" : "its group") + " (mode " +
+            Octal(info.st_mode) + "); make it writable by its owner alone (chmod go-w)";
+    return false;
+  }
+  return true;
+}
+
 std::string FindPlugin(const std::string& nameOrPath) {
   std::string error;
   return FindPlugin(nameOrPath, error);
 }
 
 std::string FindPlugin(const std::string& nameOrPath, std::string& error) {
-  bool bundled = false;
-  for (const std::string& name : BundledFilters()) bundled = bundled || name == nameOrPath;
+  const std::string bundled = BundledName(nameOrPath);
   struct stat info {};
-  if (!bundled) {
+  if (bundled.empty()) {
+    if (nameOrPath.find('/') == std::string::npos) return "";
     if (stat(nameOrPath.c_str(), &info) == 0) return Absolute(nameOrPath);
     if (errno != ENOENT) error = "cannot use the filter " + nameOrPath + ": " + std::strerror(errno);
     return "";
   }
-  const std::string file = "lib" + nameOrPath + "filter.so";
+  const std::string file = "lib" + bundled + "filter.so";
   const std::string dir = ProgramDir();
   for (const std::string& candidate :
        {dir + "/" + file, dir + "/../lib/refimport/" + file, dir + "/../lib64/refimport/" + file}) {

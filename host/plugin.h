@@ -15,7 +15,8 @@ struct FileSpec {
 class FilterPlugin {
  public:
   // Answers null and sets error when the library cannot be loaded or lacks
-  // an entry point.
+  // an entry point, or when it is a file that someone else may change
+  // (TrustedPluginFile).
   static std::unique_ptr<FilterPlugin> Load(const std::string& path, std::string& error);
   ~FilterPlugin();
   FilterPlugin(const FilterPlugin&) = delete;
@@ -41,12 +42,22 @@ class FilterPlugin {
   GetSpecsFunc getSpecs_ = nullptr;
 };
 
-// The plug-in file for a short name ("cas", "isi") or a path; empty when it
-// cannot be found. Plug-ins lie beside the program in the build tree and in
-// ../lib/refimport beside it once installed.
+// The plug-in file for a short name ("cas", "isi", in any case) or a path
+// that holds a "/"; empty when it cannot be found or is neither. Plug-ins lie
+// beside the program in the build tree and in ../lib/refimport beside it
+// once installed.
 std::string FindPlugin(const std::string& nameOrPath);
 // The same; error says why when a path cannot be looked at (left empty when
 // it does not exist).
 std::string FindPlugin(const std::string& nameOrPath, std::string& error);
 // The short names of the bundled plug-ins.
 const std::vector<std::string>& BundledFilters();
+// "" when the value of --filter is a bundled filter's name or a path with a
+// "/"; else the usage error, which lists the filters. A bare word is never
+// taken for a file in the current folder.
+std::string CheckFilterArgument(const std::string& value);
+// A plug-in runs with the user's rights, so it is loaded only from a file
+// that no one else may change: owned by the user or by root, and writable by
+// no one else (group write only where the group is the owner's own and has
+// no other member). Answers false with the reason otherwise.
+bool TrustedPluginFile(const std::string& path, std::string& error);

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/terminal_signals.h"
+#include "platform/visible.h"
+
 namespace {
 
 constexpr auto FirstDraw = std::chrono::milliseconds(250);
@@ -23,12 +26,26 @@ std::string Megabytes(std::uint64_t bytes) {
   return text;
 }
 
+// Run by a signal handler while the bar is shown.
+void ClearLineOnSignal() {
+  static const char clear[] = "\r\033[K";
+  if (write(STDERR_FILENO, clear, sizeof clear - 1) < 0) return;
+}
+
+// n moved back to the first byte of the UTF-8 character it falls in.
+std::size_t CharacterStart(const std::string& text, std::size_t n) {
+  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
 }  // namespace
 
+Progress::~Progress() { Hidden(); }
+
 void Progress::Start(const std::string& name, std::uint64_t size) {
-  name_ = name;
+  name_ = platform::VisibleText(name);
   size_ = size;
-  shown_ = false;
+  Hidden();
   start_ = last_ = Clock::now();
 }
 
@@ -44,12 +61,17 @@ void Progress::Finish(std::uint64_t bytes, long references) {
   if (!shown_) return;
   Draw(bytes, references);
   std::fputc('\n', stderr);
-  shown_ = false;
+  Hidden();
 }
 
 void Progress::Clear() {
   if (!shown_) return;
   std::fputs("\r\033[K", stderr);
+  Hidden();
+}
+
+void Progress::Hidden() {
+  if (shown_) platform::ReleaseTerminalRestore(&ClearLineOnSignal);
   shown_ = false;
 }
 
@@ -65,14 +87,15 @@ void Progress::Draw(std::uint64_t bytes, long references) {
     const int room = TerminalWidth() - 1 - static_cast<int>(tail.size()) - 3;
     const std::size_t nameRoom = static_cast<std::size_t>(std::max(8, room / 2));
     std::string name = name_;
-    if (name.size() > nameRoom) name = "..." + name.substr(name.size() - (nameRoom - 3));
+    if (name.size() > nameRoom) name = "..." + name.substr(CharacterStart(name, name.size() - (nameRoom - 3)));
     const int barWidth = std::max(10, room - static_cast<int>(name.size()));
     const int filled = static_cast<int>(done * barWidth);
     line = name + " [" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "]" + tail;
   } else {
     line = name_ + "  " + Megabytes(bytes) + counts;
   }
+  if (!shown_) platform::HoldTerminalRestore(&ClearLineOnSignal);
+  shown_ = true;
   std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
-  shown_ = true;
 }

@@ -1,6 +1,8 @@
 // The progress bar on standard error, for inputs that take more than a
 // moment: bytes read against the file's size and references so far. It draws
-// nothing unless enabled (standard error a terminal and no --quiet).
+// nothing unless enabled (standard error a terminal and no --quiet). While
+// its line is shown, INT, TERM and HUP clear the line before they end the
+// process.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -9,6 +11,9 @@
 class Progress {
  public:
   explicit Progress(bool enabled) : enabled_(enabled) {}
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
 
   void Start(const std::string& name, std::uint64_t size);
   // Cheap to call after every reference; redraws a few times a second.
@@ -20,6 +25,7 @@ class Progress {
 
  private:
   void Draw(std::uint64_t bytes, long references);
+  void Hidden();
 
   using Clock = std::chrono::steady_clock;
   bool enabled_;

@@ -14,6 +14,14 @@ const char* RisType(const Entry& e) {
   return "GEN";
 }
 
+// A name in RIS's "Family, Given, Suffix" form, a name without a sound
+// form as it is ("" for an empty name).
+std::string RisName(const std::string& name) {
+  const PersonName n = ParseName(name);
+  if (!n.literal.empty() || n.family.empty()) return n.literal;
+  return n.family + ", " + n.given + (n.suffix.empty() ? "" : ", " + n.suffix);
+}
+
 // The address lines as one address text.
 std::string Join(const std::vector<std::string>& items) {
   std::string out;
@@ -30,15 +38,18 @@ class RisWriter : public ReferenceWriter {
     const Entry e = MakeEntry(ref);
     text_.clear();
     Line("TY", RisType(e));
-    for (const std::string& name : e.authors) Line("AU", name);
-    for (const std::string& name : e.editors) Line("ED", name);
-    Line("PY", e.year);
-    // A book without a title of its own is titled by its name. Zotero,
-    // EndNote and bibutils read JF as a journal's name and BT as the book a
-    // chapter is in; T2 is the source of anything else.
+    for (const std::string& name : e.authors) Line("AU", RisName(name));
+    // ED, not the A2 or A3 of the typed tables: bibutils and astrocite read
+    // A2 and A3 as authors, citation.js reads no editor tag of GEN at all.
+    for (const std::string& name : e.editors) Line("ED", RisName(name));
+    const YearParts year = SplitYear(e.year);
+    Line("PY", year.year);
+    // A book without a title of its own is titled by its name. JF is a
+    // journal's name; T2 the book a chapter is in and the source of
+    // anything else (BT is the older tag for a chapter's book).
     const bool bookName = e.kind == EntryKind::Book && e.title.empty();
     Line("TI", bookName ? e.container : e.title);
-    if (!bookName) Line(e.kind == EntryKind::Article ? "JF" : IsPartOfBook(e) ? "BT" : "T2", e.container);
+    if (!bookName) Line(e.kind == EntryKind::Article ? "JF" : "T2", e.container);
     Line("VL", e.volume);
     Line("IS", e.issue);
     const PageRange pages = SplitPages(e.pages);
@@ -48,6 +59,7 @@ class RisWriter : public ReferenceWriter {
     for (const std::string& word : e.keywords) Line("KW", word);
     Line("AD", Join(e.addresses));
     Line("M3", e.docType);
+    Line("N1", year.note);
     text_ += "ER  - \r\n\r\n";
     out_.Put(text_);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "entry.h"
+#include "platform/visible.h"
 #include "writer.h"
 
 namespace {
@@ -34,7 +35,9 @@ const char* KindName(EntryKind kind) {
 
 class TextWriter : public ReferenceWriter {
  public:
-  explicit TextWriter(OutputSink& out) : out_(out) {}
+  // On a terminal, control characters in the texts are shown as escapes; a
+  // file or a pipe gets the text as it is.
+  explicit TextWriter(OutputSink& out) : out_(out), terminal_(out.Terminal()) {}
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
@@ -48,11 +51,12 @@ class TextWriter : public ReferenceWriter {
     Line("Year", e.year);
     Line("Volume", e.volume);
     Line("Issue", e.issue);
-    Line("Pages", e.pages);
+    Line("Pages", ExpandedPages(e.pages));
     Line("Type", e.docType);
     Line("Keywords", Join(e.keywords));
     Line("Address", Join(e.addresses));
     Line("Abstract", e.abstract);
+    if (terminal_) text_ = platform::VisibleText(text_, true);
     out_.Put(text_);
   }
 
@@ -85,6 +89,7 @@ class TextWriter : public ReferenceWriter {
   }
 
   OutputSink& out_;
+  bool terminal_;
   std::string text_;
   long count_ = 0;
 };

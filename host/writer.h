@@ -17,6 +17,8 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual void Put(std::string_view text) = 0;
+  // True when the text goes to a terminal, where a person reads it.
+  virtual bool Terminal() const { return false; }
 };
 
 // A sink that keeps the text in memory.

@@ -12,6 +12,7 @@ IsiRecord RefRecord;
 char* LineBuffer = nullptr;
 char* WorkBuffer = nullptr;
 std::uint16_t IsiOptions = OptionsNotRead;
+bool IsiOptionsRead = false;
 
 const char FormatName[] = "BIDS (ISI) Download format";
 // Pairs of description and pattern, ended by an empty description.
@@ -72,4 +73,5 @@ void IsiStartup() {
   LineBuffer[0] = '\0';
   WorkBuffer[0] = '\0';
   IsiOptions = OptionsNotRead;
+  IsiOptionsRead = false;
 }

@@ -24,6 +24,9 @@ extern IsiRecord RefRecord;
 extern char* LineBuffer;
 extern char* WorkBuffer;
 extern std::uint16_t IsiOptions;
+// Whether IsiOptions holds what the settings file said: kept apart from the
+// word, since any value, 0xFFFF too, may be stored there.
+extern bool IsiOptionsRead;
 
 extern const char FormatName[];
 extern const char FileSpecs[];
@@ -48,3 +51,5 @@ void ReleaseRecordTexts();
 
 // Reads the options word from the settings file ("BIDS", "Opts", default 7).
 std::uint16_t ReadIsiOptions(const char* iniPath);
+// Reads it into IsiOptions unless that has been done since start-up.
+void ReadIsiOptionsOnce(const char* iniPath);

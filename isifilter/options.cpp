@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "isi.h"
 #include "memory.h"
 #include "platform/dialog.h"
+#include "platform/filefailure.h"
 #include "platform/format.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -39,8 +41,17 @@ constexpr DialogControl OptDlgControls[] = {
     {-1, ControlKind::StaticText, "Version 1.21", 25, 64, 41, 8, LabelStyle},
 };
 
-// The settings file's path while the dialog is open.
+// The settings file's path and the dialog's owner while the dialog is open.
 char* DialogIniPath = nullptr;
+WindowHandle DialogOwner = 0;
+
+// The options chosen are kept for this session all the same.
+void ShowSaveFailure() {
+  const std::string why = LastFileFailure().text;
+  const std::string text = "The options could not be stored in the settings file: " +
+                           (why.empty() ? std::string(DialogIniPath) : why) + ".";
+  MessageBox(DialogOwner, text.c_str(), "BIDS Import options", MB_OK | MB_ICONSTOP);
+}
 
 unsigned BoxFor(std::uint16_t bit) { return (IsiOptions & bit) ? BST_CHECKED : BST_UNCHECKED; }
 
@@ -48,6 +59,7 @@ int OptionsDialogProc(DialogWindow* dialog, unsigned message, std::uintptr_t wPa
   switch (message) {
     case WM_INITDIALOG:
       IsiOptions = ReadIsiOptions(DialogIniPath);
+      IsiOptionsRead = true;
       CheckDlgButton(dialog, UnreadBox, BoxFor(OptUnread));
       CheckDlgButton(dialog, LowerCaseBox, BoxFor(OptLowerCase));
       CheckDlgButton(dialog, DocTypeBox, BoxFor(OptDocTypeAsKeyword));
@@ -60,7 +72,7 @@ int OptionsDialogProc(DialogWindow* dialog, unsigned message, std::uintptr_t wPa
         IsiOptions = static_cast<std::uint16_t>(4 * docType + 2 * lowerCase + unread);
         char value[4];  // at most three digits and a NUL
         wsprintf(value, sizeof value, "%u", static_cast<unsigned>(IsiOptions));
-        WritePrivateProfileString("BIDS", "Opts", value, DialogIniPath);
+        if (WritePrivateProfileString("BIDS", "Opts", value, DialogIniPath) == 0) ShowSaveFailure();
         EndDialog(dialog, IDOK);
         return 1;
       }
@@ -87,6 +99,7 @@ void ShowIsiOptions(WindowHandle owner, const char* iniPath) {
   const std::size_t size = std::strlen(iniPath) + 1;
   DialogIniPath = static_cast<char*>(GetMem(size));
   std::memcpy(DialogIniPath, iniPath, size);
+  DialogOwner = owner;
   const DialogProc proc = MakeProcInstance(&OptionsDialogProc, IsiInstance);
   DialogBox(IsiInstance, "OPTDLG", owner, proc);
   FreeProcInstance(proc);

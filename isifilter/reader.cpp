@@ -44,6 +44,12 @@ std::uint16_t ReadIsiOptions(const char* iniPath) {
       platform::GetPrivateProfileInt("BIDS", "Opts", DefaultIsiOptions, iniPath));
 }
 
+void ReadIsiOptionsOnce(const char* iniPath) {
+  if (IsiOptionsRead) return;
+  IsiOptions = ReadIsiOptions(iniPath);
+  IsiOptionsRead = true;
+}
+
 void AppendFieldLine(char* workBuffer, const char* lineBuffer, int slot) {
   const std::size_t lineLength = std::strlen(lineBuffer);
   const char* text = lineLength > 4 ? lineBuffer + 4 : "";
@@ -64,7 +70,7 @@ void AppendFieldLine(char* workBuffer, const char* lineBuffer, int slot) {
 }
 
 IsiRecord* LoadRef(TextRecord& input, const char* iniPath) {
-  if (IsiOptions == OptionsNotRead) IsiOptions = ReadIsiOptions(iniPath);
+  ReadIsiOptionsOnce(iniPath);
 
   RefRecord.LoadStatus = LoadMore;
   RefRecord.RefKind = KindArticle;

@@ -55,7 +55,9 @@ TEST_F(CasOptionsTest, ReadsTheKeyLineOfTheSection) {
       {"[Paths]\r\nOpts=9\r\n[CA]\r\nLast=abc\r\nOpts=21\r\n", 21},
       {"  [ca]  \r\n\r\n  opts= 21 \r\n", 21},
       {"[CA]\rOpts=+21\r", 21},
-      {"[CA]\nOpts=5", 99},  // LF alone ends no line: one line, no header
+      {"[CA]\nOpts=5", 5},  // LF alone ends a line too
+      {"[Other]\nOpts=1\n[CA]\r\nX=1\rOpts=6\n", 6},
+      {"\xEF\xBB\xBF[CA]\r\nOpts=8\r\n", 8},  // a byte order mark hides no header
       {"[CA]\r\nOpts=-1\r\n", -1},
       {"[CA]\r\nOpts=70000\r\n", 4464},
       {"[CA]\r\nOpts=\r\n", 0},
@@ -68,8 +70,10 @@ TEST_F(CasOptionsTest, ReadsTheKeyLineOfTheSection) {
       {"[CA]\r\nOpts=7\r\nOpts=8\r\n", 7},
       {"[CA]\r\nOther=1\r\n", 0},
       {"[CA]\r\n [Next]\r\nOpts=5\r\n", 0},
-      {"[CA]\r\nOpts=3\x1aOpts=4", 3},
-      {"[CA]\r\n" + std::string(300, ' ') + "Opts=4\r\n", 0},  // beyond the 255 characters read
+      {"[CA]\r\nOpts=3\x1aOpts=4", 0},  // Ctrl-Z ends nothing: all of it is the value
+      {"[Other]\r\n\x1a\r\n[CA]\r\nOpts=3", 3},  // and ends nothing
+      {"[CA]\r\n" + std::string(300, ' ') + "Opts=4\r\n", 4},  // lines are read whole
+      {std::string(100000, 'x') + "\n[CA]\nOpts=4\n", 4},
   };
   for (const Case& c : cases) {
     WriteFile(ini_, c.content);
@@ -114,8 +118,28 @@ TEST_F(CasOptionsTest, RewritesTheSettingsFile) {
       {"blank before =", "[CA]\r\nOpts = 5\r\n", 5, "[CA]\r\nOPTS = 5\r\nOpts=5\r\n"},
       {"empty line after header", "[CA]\r\n\r\nOpts=1\r\n\r\n\r\n", 2, "[CA]\r\n\r\nOpts=2\r\n"},
       {"long line, ctrl-z, no last line end", "[A]\r\n" + std::string(300, 'x') + "\r\nk=1\x1ajunk", 1,
-       "[A]\r\n" + std::string(255, 'x') + "\r\nk=1\r\n[CA]\r\nOpts=1\r\n"},
+       "[A]\r\n" + std::string(300, 'x') + "\r\nk=1\x1ajunk\r\n[CA]\r\nOpts=1\r\n"},
       {"bare cr", "[CA]\rOpts=1\r[B]\r", 3, "[CA]\r\nOpts=3\r\n[B]\r\n"},
+      // Each of the line ends of the editors people use.
+      {"lf", "[Paths]\n  Data=C:\\DATA  \n\n[CA]\nLast=abc\nOpts=3\n\n [BIDS] \nOpts=5\n", 21,
+       "[Paths]\r\nData=C:\\DATA\r\n\r\n[CA]\r\nLAST=ABC\r\nOpts=21\r\n[BIDS]\r\nOpts=5\r\n"},
+      {"cr", "[Paths]\r Data=x \r\r[CA]\rOpts=3\r[BIDS]\rOpts=5\r", 21,
+       "[Paths]\r\nData=x\r\n\r\n[CA]\r\nOpts=21\r\n[BIDS]\r\nOpts=5\r\n"},
+      {"mixed", "[A]\r\nx=1\ny=2\r[CA]\nLast=abc\r\nOpts=1\r\n[B]\rk=1\n\n\rz=2", 5,
+       "[A]\r\nx=1\r\ny=2\r\n[CA]\r\nLAST=ABC\r\nOpts=5\r\n[B]\r\nk=1\r\nz=2\r\n"},
+      {"lines of 100,000 bytes",
+       "[A]\n" + std::string(100000, 'a') + "\n[CA]\n" + std::string(100000, 'c') + "\nOpts=1\n[B]\n" +
+           std::string(100000, 'b'),
+       5,
+       "[A]\r\n" + std::string(100000, 'a') + "\r\n[CA]\r\n" + std::string(100000, 'C') +
+           "\r\nOpts=5\r\n[B]\r\n" + std::string(100000, 'b') + "\r\n"},
+      {"ctrl-z is a byte like any other", "[A]\r\nk=1\x1ajunk\r\n\x1a\r\n[CA]\r\nOpts=1\r\n[B]\r\n\x1a\r\nz=2\x1a", 5,
+       "[A]\r\nk=1\x1ajunk\r\n\x1a\r\n[CA]\r\nOpts=5\r\n[B]\r\n\x1a\r\nz=2\x1a\r\n"},
+      {"byte order mark", "\xEF\xBB\xBF  [ca] \nOpts=1\n[B]\nk=1\n", 5,
+       "\xEF\xBB\xBF[ca]\r\nOpts=5\r\n[B]\r\nk=1\r\n"},
+      {"blanks before a byte order mark", "  \xEF\xBB\xBF[ca]\r\nOpts=1\r\n", 5, "\xEF\xBB\xBF[ca]\r\nOpts=5\r\n"},
+      {"byte order mark, no section", "\xEF\xBB\xBF[A]\nk=1\n", 5,
+       "\xEF\xBB\xBF[A]\r\nk=1\r\n[CA]\r\nOpts=5\r\n"},
   };
   for (const Case& c : cases) {
     WriteFile(ini_, c.old);

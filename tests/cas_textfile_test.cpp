@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/fixtures.h"
 #include "textfile.h"
@@ -109,25 +110,57 @@ TEST_F(CasTextFileTest, EraseAndRenameActOnTheNamedFile) {
   EXPECT_EQ(PendingIoError, FileNotFound);
 }
 
-TEST_F(CasTextFileTest, ATempFileBesideIsNewAndKeepsThePermissions) {
+TEST_F(CasTextFileTest, AReplacementIsUnseenUntilCommittedAndKeepsThePermissions) {
   WriteFile(Path("settings.ini"), "old");
   chmod(Path("settings.ini").c_str(), 0640);
-  TextFile a, b;
-  CreateTempBeside(a, Path("settings.ini").c_str());
-  CreateTempBeside(b, Path("settings.ini").c_str());
+  TextFile fresh;
+  AssignFile(fresh, Path("settings.ini").c_str());
+  CreateReplacement(fresh);
   EXPECT_EQ(PendingIoError, 0);
-  EXPECT_NE(a.Name, b.Name);
-  EXPECT_EQ(fs::path(a.Name).parent_path(), fs::path(dir_));
+  EXPECT_EQ(fresh.Record.Mode, ModeOutput);
+  WriteText(fresh, std::string(300, 'n'));  // more than the 128-byte buffer
+  CloseFile(fresh);
+  EXPECT_EQ(ReadFile(Path("settings.ini")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  CommitReplacement(fresh);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(ReadFile(Path("settings.ini")), std::string(300, 'n'));
   struct stat info {};
-  stat(a.Name.c_str(), &info);
+  stat(Path("settings.ini").c_str(), &info);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  WriteText(a, "new");
-  FlushToDisk(a);
-  CloseFile(a);
-  CloseFile(b);
-  RenameFile(a, Path("settings.ini").c_str());
-  EXPECT_EQ(ReadFile(Path("settings.ini")), "new");
+}
+
+TEST_F(CasTextFileTest, ErasingAReplacementDropsItAndKeepsTheFile) {
+  WriteFile(Path("settings.ini"), "old");
+  TextFile fresh;
+  AssignFile(fresh, Path("settings.ini").c_str());
+  CreateReplacement(fresh);
+  WriteText(fresh, "new");
+  EraseFile(fresh);
   EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(ReadFile(Path("settings.ini")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// Settings-file lines end at CR LF, CR or LF, whatever their length; Ctrl-Z
+// and NUL are bytes like any other.
+TEST_F(CasTextFileTest, SettingsLinesEndAtAnyLineEnd) {
+  const std::string longLine(100000, 'l');
+  WriteFile(Path("in.ini"), std::string("a\r\nb\rc\nd\x1A", 9) + '\0' + "e\n\r\n" + longLine + "\r");
+  TextFile file;
+  AssignFile(file, Path("in.ini").c_str());
+  OpenForReading(file);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!SettingsAtEnd(file)) {
+    ReadSettingsLine(file, line);
+    lines.push_back(line);
+  }
+  ReadSettingsLine(file, line);
+  EXPECT_EQ(line, "");
+  CloseFile(file);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", std::string("d\x1A\0e", 4), "", longLine}));
 }
 
 TEST_F(CasTextFileTest, FailuresLeaveTheirCodes) {

@@ -7,9 +7,11 @@ target_link_libraries(host_stop_plugin PRIVATE refplatform)
 set_target_properties(host_stop_plugin PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 refimport_test(host_tests SOURCES host_golden_test.cpp host_cli_test.cpp host_output_test.cpp
-  host_roundtrip_test.cpp host_progress_test.cpp LIBS hostcore)
+  host_roundtrip_test.cpp host_progress_test.cpp host_plugin_test.cpp LIBS hostcore)
 target_compile_definitions(host_tests PRIVATE
   STOP_PLUGIN="$<TARGET_FILE:host_stop_plugin>"
   EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples"
-  JS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/js")
+  JS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/js"
+  CMAKE_COMMAND="${CMAKE_COMMAND}"
+  BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(host_tests refimport host_stop_plugin)

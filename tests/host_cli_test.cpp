@@ -187,4 +187,28 @@ TEST(RefimportFilters, ListsEachPluginsNameAndPatterns) {
   }
 }
 
+// ESC, BEL and C1 controls from a record (the truncation alert quotes its
+// authors) and from a file's name reach standard error as visible escapes;
+// the listing on standard output, a file here, keeps the record's bytes.
+TEST_F(RefimportRun, ControlCharactersReachStandardErrorOnlyAsEscapes) {
+  const std::string input = (dir_ / "in\x1b[31m.CA").string();
+  WriteFile(input,
+            "L1   ANSWER 1 OF 1  CA  COPYRIGHT 1997 ACS\r\n"
+            "TI   A title\x9d" "0;owned\x07\r\n"
+            "AU   Smith, J\x1b]0;owned\x07\x9d\r\n"
+            "SO   Chem. Mater., 9(4), 1001-05\r\n"
+            "PY   1998, a year text longer than twenty characters\r\n"
+            "DT   Journal\r\n");
+  const std::string ini = TempSettings("[CA]\r\nOpts=16\r\n");  // the truncation alert on
+  const RunResult r = RunRefimport({"--settings", ini, input});
+  std::remove(ini.c_str());
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char raw : {'\x1b', '\x07', '\x0d'}) EXPECT_EQ(r.err.find(raw), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("\xc2\x9d"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[Reference has been truncated!] Smith, J\\x1b]0\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("owned\\x07\\u009d\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("in\\x1b[31m.CA: 1 references"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("A title\xc2\x9d" "0;owned\n"), std::string::npos) << r.out;
+}
+
 }  // namespace

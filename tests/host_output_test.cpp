@@ -2,8 +2,10 @@
 // filter's slots and what each writer makes of a reference (in-process), and
 // where a run's output goes: devices and FIFOs written directly, an input
 // never overwritten, a replaced file's mode and owner kept.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "entry.h"
+#include "output.h"
 #include "support/run.h"
 #include "text.h"
 #include "writer.h"
@@ -82,18 +85,61 @@ TEST(AnsiToUtf8, ConvertsWindows1252AndKeepsItsUndefinedBytes) {
   EXPECT_EQ(Utf8FromAnsi(std::string(3000, '\xE9') + "\x90"), expected + "\xC2\x90");
 }
 
-TEST(SlotReading, PagesAreARangeOnlyWhereTheTextIsOne) {
+// The line of the text that begins with the prefix ("" when there is none).
+std::string LineOf(const std::string& text, const std::string& prefix) {
+  std::size_t at = text.starts_with(prefix) ? 0 : text.find("\n" + prefix);
+  if (at == std::string::npos) return "";
+  if (at > 0 || !text.starts_with(prefix)) ++at;
+  return text.substr(at, text.find('\n', at) - at);
+}
+
+TEST(SlotReading, PagesAreARangeOnlyWhereTheTextIsOneAndShortEndsAreCompleted) {
   const struct {
-    std::string text, first, last;
+    std::string text, first, last, joined;
   } cases[] = {
-      {"3205-3211", "3205", "3211"}, {"3205-11", "3205", "11"}, {"A12 -- A19", "A12", "A19"},
-      {"123", "123", ""},            {"12-", "12-", ""},        {"1-2-3", "1-2-3", ""},
-      {"", "", ""},
+      {"3205-3211", "3205", "3211", "3205-3211"},
+      {"3205-11", "3205", "3211", "3205-3211"},
+      {"214-25", "214", "225", "214-225"},
+      {"214--25", "214", "225", "214-225"},
+      {"1457-64", "1457", "1464", "1457-1464"},
+      {"10-9", "10", "19", "10-19"},
+      {"1234-5", "1234", "1235", "1234-1235"},
+      {"99-105", "99", "105", "99-105"},        // not abbreviated
+      {"214-199", "214", "199", "214-199"},     // as long as the start: kept
+      {"99-5", "99", "5", "99-5"},              // 95 would lie below 99: kept
+      {"1239-5", "1239", "5", "1239-5"},
+      {"A12 -- A19", "A12", "A19", "A12 -- A19"},
+      {"A12-9", "A12", "9", "A12-9"},           // not both numbers
+      {"123", "123", "", "123"},
+      {"12-", "12-", "", "12-"},
+      {"1-2-3", "1-2-3", "", "1-2-3"},
+      {"", "", "", ""},
   };
   for (const auto& c : cases) {
     const PageRange range = SplitPages(c.text);
     EXPECT_EQ(range.first, c.first) << c.text;
     EXPECT_EQ(range.last, c.last) << c.text;
+    EXPECT_EQ(ExpandedPages(c.text), c.joined) << c.text;
+  }
+}
+
+TEST(SlotReading, TheYearIsTheFirstFourDigitYearAndTheNoteTheWholeText) {
+  const struct {
+    std::string text, year, note;
+  } cases[] = {
+      {"1995", "1995", ""},
+      {"1995-1996", "1995", "1995-1996"},
+      {"1996 (Pub. 1997)", "1996", "1996 (Pub. 1997)"},
+      {"Dec 1995", "1995", "Dec 1995"},
+      {"1995.", "1995", ""},
+      {"19951-1996", "1996", "19951-1996"},  // five digits are no year
+      {"95", "95", ""},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    const YearParts year = SplitYear(c.text);
+    EXPECT_EQ(year.year, c.year) << c.text;
+    EXPECT_EQ(year.note, c.note) << c.text;
   }
 }
 
@@ -104,7 +150,6 @@ TEST(SlotReading, EachFilterSlotsMeanWhatThatFilterPutsThere) {
   EXPECT_TRUE(isi.editors.empty());
   EXPECT_EQ(isi.docType, "Article");
   EXPECT_EQ(isi.keywords.size(), 3u);
-  EXPECT_EQ(isi.keyStem, "muller1994");
 
   const Entry cas = MakeEntry(CasRecord(1));
   EXPECT_EQ(cas.kind, EntryKind::Book);
@@ -112,12 +157,49 @@ TEST(SlotReading, EachFilterSlotsMeanWhatThatFilterPutsThere) {
   EXPECT_EQ(cas.editors, (std::vector<std::string>{"Weitkamp, Jens", "Puppe, Lothar"}));
   EXPECT_EQ(cas.docType, "");
   EXPECT_EQ(cas.addresses, (std::vector<std::string>{"Inst. Chem.", "Berlin, Germany"}));
-  EXPECT_EQ(cas.keyStem, "shape1996");
   EXPECT_EQ(MakeEntry(CasRecord(2)).kind, EntryKind::Other);
+}
 
-  Reference named = CasRecord(0);
-  named.slots[0] = "\x8E\xE1k, Pavel";
-  EXPECT_EQ(CitationKey(MakeEntry(named), 7), "zak1996-7");
+TEST(CitationKeys, FamilyYearAndFirstSignificantTitleWordInAscii) {
+  const struct {
+    std::string authors, editors, year, title, stem;
+  } cases[] = {
+      {"M\xFCller, Hans-J\xFCrgen", "", "1997", "Hydrothermal synthesis", "muller1997hydrothermal"},
+      {"\x8E\xE1k, Pavel", "", "1996", "The zeolite puzzle", "zak1996zeolite"},
+      {"O'Connor, D.", "", "1996 (Pub. 1997)", "A review of X-ray work", "oconnor1996review"},
+      {"P\xE9rez-Pariente, J.", "", "1995-1996", "On the 29Si NMR", "perezpariente199529si"},
+      {", Anonymous", "", "1995", "EXAFS", "anonymous1995exafs"},
+      {"Nakamura", "", "1996", "", "nakamura1996"},
+      {"Unknown!", "Weitkamp, Jens", "1996", "Shape selectivity", "weitkamp1996shape"},
+      {"Unknown!", "", "1996", "Preparation of a catalyst", "preparation1996"},
+      {"Unknown!", "", "n.d.", "", "anon"},
+  };
+  for (const auto& c : cases) {
+    Reference ref = CasRecord(0);
+    ref.slots[0] = c.authors;
+    ref.slots[11] = c.editors;
+    ref.slots[1] = c.year;
+    ref.slots[2] = c.title;
+    EXPECT_EQ(MakeEntry(ref).keyStem, c.stem) << c.authors << " " << c.title;
+  }
+}
+
+TEST(CitationKeys, AClashWithinOneOutputTakesTheNextFreeLetters) {
+  CitationKeys keys;
+  Entry e;
+  e.keyStem = "smith1995vanadia";
+  EXPECT_EQ(keys.Next(e), "smith1995vanadia");
+  EXPECT_EQ(keys.Next(e), "smith1995vanadiaa");
+  Entry taken;
+  taken.keyStem = "smith1995vanadiab";  // a stem of its own that a letter would give
+  EXPECT_EQ(keys.Next(taken), "smith1995vanadiab");
+  EXPECT_EQ(keys.Next(e), "smith1995vanadiac");
+  for (char letter = 'd'; letter <= 'z'; ++letter) EXPECT_EQ(keys.Next(e), e.keyStem + letter);
+  EXPECT_EQ(keys.Next(e), "smith1995vanadiaaa");
+  EXPECT_EQ(keys.Next(e), "smith1995vanadiaab");
+
+  CitationKeys other;  // a new output starts afresh
+  EXPECT_EQ(other.Next(e), "smith1995vanadia");
 }
 
 TEST(Writers, OnlyDeliveredReferencesAreWrittenAndEmptyOutputsAreWellFormed) {
@@ -129,52 +211,155 @@ TEST(Writers, OnlyDeliveredReferencesAreWrittenAndEmptyOutputsAreWellFormed) {
   EXPECT_NE(Written("raw", {none}), "");
 }
 
-TEST(Writers, RisHasOneLinePerItemAndThePagesSplit) {
-  const std::string ris = Written("ris", {IsiRecord(), CasRecord(1)});
-  EXPECT_NE(ris.find("TY  - JOUR\r\nAU  - Müller, HJ\r\nAU  - García, F\r\n"), std::string::npos) << ris;
-  EXPECT_NE(ris.find("SP  - 3205\r\nEP  - 11\r\n"), std::string::npos) << ris;
-  EXPECT_NE(ris.find("JF  - Journal of Physical Chemistry\r\n"), std::string::npos) << ris;
-  EXPECT_NE(ris.find("M3  - Article\r\n"), std::string::npos) << ris;
-  EXPECT_NE(ris.find("TY  - CHAP\r\nED  - Weitkamp, Jens\r\nED  - Puppe, Lothar\r\n"), std::string::npos) << ris;
-  EXPECT_NE(ris.find("BT  - Catalysis and Zeolites\r\n"), std::string::npos) << ris;
-  EXPECT_NE(ris.find("AD  - Inst. Chem.; Berlin, Germany\r\n"), std::string::npos) << ris;
-  EXPECT_EQ(ris.find("Unknown!"), std::string::npos) << ris;
+// Each name form as BibTeX ("von Last, Jr, First" or braced whole), RIS
+// ("Family, Given, Suffix") and CSL-JSON write it.
+TEST(Writers, NameFormsInEachFormat) {
+  const struct {
+    std::string name, bibtex, ris, csl;
+  } cases[] = {
+      {"M\xFCller, Hans-J\xFCrgen", "Müller, Hans-Jürgen", "Müller, Hans-Jürgen",
+       R"({"family":"Müller","given":"Hans-Jürgen"})"},
+      {"de la Cruz, Mar\xED" "a", "de la Cruz, María", "de la Cruz, María", R"({"family":"de la Cruz","given":"María"})"},
+      {", Anonymous", "{Anonymous}", "Anonymous", R"({"literal":"Anonymous"})"},
+      {"Anonymous", "{Anonymous}", "Anonymous", R"({"literal":"Anonymous"})"},
+      {"Smith,", "{Smith}", "Smith", R"({"literal":"Smith"})"},
+      {"Smith, John, Jr.", "Smith, Jr., John", "Smith, John, Jr.",
+       R"({"family":"Smith","given":"John","suffix":"Jr."})"},
+      {"Smith, Jr., John", "Smith, Jr., John", "Smith, John, Jr.",
+       R"({"family":"Smith","given":"John","suffix":"Jr."})"},
+      {"Smith, J., Jr., III", "Smith, Jr. III, J.", "Smith, J., Jr. III",
+       R"({"family":"Smith","given":"J.","suffix":"Jr. III"})"},
+      {"SMITH, J, JR", "SMITH, JR, J", "SMITH, J, JR", R"({"family":"SMITH","given":"J","suffix":"JR"})"},
+      {"Smith, Jr.", "Smith, Jr.", "Smith, Jr.", R"({"family":"Smith","given":"Jr."})"},
+      {"Smith, J., Univ. Munich", "{Smith, J., Univ. Munich}", "Smith, J., Univ. Munich",
+       R"({"literal":"Smith, J., Univ. Munich"})"},
+      {"Smith, Jr., III", "{Smith, Jr., III}", "Smith, Jr., III", R"({"literal":"Smith, Jr., III"})"},
+      {"Smith and Sons, B", "{Smith and Sons, B}", "Smith and Sons, B",
+       R"({"family":"Smith and Sons","given":"B"})"},
+  };
+  for (const auto& c : cases) {
+    Reference ref = IsiRecord();
+    ref.slots[0] = c.name + "\r\nDoe, J";
+    EXPECT_EQ(LineOf(Written("bibtex", {ref}), "  author = "), "  author = {" + c.bibtex + " and Doe, J},") << c.name;
+    EXPECT_EQ(LineOf(Written("ris", {ref}), "AU  - "), "AU  - " + c.ris + "\r") << c.name;
+    const std::string json = Written("csl-json", {ref});
+    EXPECT_NE(json.find(",\"author\":[" + c.csl + ",{\"family\":\"Doe\",\"given\":\"J\"}],"), std::string::npos)
+        << c.name << "\n" << json;
+  }
+  // A name that is no name at all is left out, and so is a list of only such.
+  Reference empty = IsiRecord();
+  empty.slots[0] = ",";
+  EXPECT_EQ(LineOf(Written("bibtex", {empty}), "  author = "), "");
+  EXPECT_EQ(LineOf(Written("ris", {empty}), "AU  - "), "");
+  EXPECT_EQ(Written("csl-json", {empty}).find("\"author\""), std::string::npos);
 }
 
-TEST(Writers, BibtexEscapesWhatTexTreatsSpecially) {
-  Reference ref = IsiRecord();
-  ref.slots[2] = "50% of {A} & B_c #1 $5 ~x ^y \\z";
-  ref.slots[0] = "Smith and Sons\r\nJones, B";
-  const std::string bib = Written("bibtex", {ref});
-  EXPECT_NE(bib.find("title = {50\\% of \\textbraceleft{}A\\textbraceright{} \\& B\\_c \\#1 \\$5 "
-                     "\\textasciitilde{}x \\textasciicircum{}y \\textbackslash{}z},"),
-            std::string::npos)
-      << bib;
-  EXPECT_NE(bib.find("author = {{Smith and Sons} and Jones, B},"), std::string::npos) << bib;
-  EXPECT_NE(bib.find("@article{smith1994-1,"), std::string::npos) << bib;
-  EXPECT_NE(bib.find("pages = {3205--11},"), std::string::npos) << bib;
-  EXPECT_NE(bib.find("entrysubtype = {Article},"), std::string::npos) << bib;
+TEST(Writers, BibtexTitlesKeepTheCaseOfWordsWithInnerCapitals) {
+  const struct {
+    std::string title, bibtex;
+  } cases[] = {
+      {"EXAFS of TiO2 by Hartree-Fock", "{EXAFS} of {TiO2} by {Hartree-Fock}"},
+      {"The pH of (NaX) and 29Si NMR", "The {pH} of {(NaX)} and {29Si} {NMR}"},
+      {"\xC5NGSTR\xD6M units, McDonald's rule", "{ÅNGSTRÖM} units, {McDonald's} rule"},
+      {"\xDC" "ber Zeolithe (Review) I", "Über Zeolithe (Review) I"},
+      {"A {B} c and a } d", "A \\{B\\} c and a \\textbraceright{} d"},
+      {"$AB of x", "{{\\$AB}} of x"},
+  };
+  for (const auto& c : cases) {
+    Reference ref = IsiRecord();
+    ref.slots[2] = c.title;
+    EXPECT_EQ(LineOf(Written("bibtex", {ref}), "  title = "), "  title = {" + c.bibtex + "},") << c.title;
+  }
+}
 
-  const std::string book = Written("bibtex", {CasRecord(1)});
-  EXPECT_NE(book.find("@incollection{shape1996-1,"), std::string::npos) << book;
-  EXPECT_NE(book.find("editor = {Weitkamp, Jens and Puppe, Lothar},"), std::string::npos) << book;
-  EXPECT_NE(book.find("booktitle = {Catalysis and Zeolites},"), std::string::npos) << book;
-  EXPECT_EQ(book.find("author"), std::string::npos) << book;
+TEST(Writers, RisWritesEachItemOnALineOfItsTag) {
+  Reference isi = IsiRecord();
+  isi.slots[1] = "1994-1995";
+  EXPECT_EQ(Written("ris", {isi, CasRecord(1), CasRecord(2)}),
+            "TY  - JOUR\r\nAU  - Müller, HJ\r\nAU  - García, F\r\nPY  - 1994\r\nTI  - Water in zeolites\r\n"
+            "JF  - Journal of Physical Chemistry\r\nSP  - 3205\r\nEP  - 3211\r\nKW  - unread\r\nKW  - Article\r\n"
+            "KW  - Zeolites\r\nAD  - Univ Munich, D-80333 Munich, Germany\r\nM3  - Article\r\nN1  - 1994-1995\r\n"
+            "ER  - \r\n\r\n"
+            "TY  - CHAP\r\nED  - Weitkamp, Jens\r\nED  - Puppe, Lothar\r\nPY  - 1996\r\nTI  - Shape selectivity\r\n"
+            "T2  - Catalysis and Zeolites\r\nSP  - 327\r\nEP  - 376\r\nAB  - A review of shape selectivity.\r\n"
+            "KW  - shape\r\nKW  - selectivity\r\nAD  - Inst. Chem.; Berlin, Germany\r\nER  - \r\n\r\n"
+            "TY  - GEN\r\nED  - Weitkamp, Jens\r\nED  - Puppe, Lothar\r\nPY  - 1996\r\nTI  - Shape selectivity\r\n"
+            "T2  - Catalysis and Zeolites\r\nSP  - 327\r\nEP  - 376\r\nAB  - A review of shape selectivity.\r\n"
+            "KW  - shape\r\nKW  - selectivity\r\nAD  - Inst. Chem.; Berlin, Germany\r\nER  - \r\n\r\n");
+}
+
+TEST(Writers, BibtexEntriesHoldOnlyFieldsOfTheirType) {
+  Reference isi = IsiRecord();
+  isi.slots[2] = "50% of {A} & B_c #1 $5 ~x ^y \\z";
+  isi.slots[1] = "1994 (Pub. 1995)";
+  Reference patent = CasRecord(2);
+  patent.slots[6] = "";
+  EXPECT_EQ(Written("bibtex", {isi, CasRecord(1), CasRecord(2), patent}),
+            "@article{muller1994,\n"
+            "  author = {Müller, HJ and García, F},\n"
+            "  title = {50\\% of \\{A\\} \\& B\\_c \\#1 \\$5 \\textasciitilde{}x \\textasciicircum{}y "
+            "\\textbackslash{}z},\n"
+            "  journal = {Journal of Physical Chemistry},\n"
+            "  year = {1994},\n"
+            "  pages = {3205--3211},\n"
+            "  note = {1994 (Pub. 1995)},\n"
+            "  keywords = {unread, Article, Zeolites},\n"
+            "}\n\n"
+            "@incollection{weitkamp1996shape,\n"
+            "  editor = {Weitkamp, Jens and Puppe, Lothar},\n"
+            "  title = {Shape selectivity},\n"
+            "  booktitle = {Catalysis and Zeolites},\n"
+            "  year = {1996},\n"
+            "  pages = {327--376},\n"
+            "  abstract = {A review of shape selectivity.},\n"
+            "  keywords = {shape, selectivity},\n"
+            "}\n\n"
+            "@inproceedings{weitkamp1996shapea,\n"
+            "  editor = {Weitkamp, Jens and Puppe, Lothar},\n"
+            "  title = {Shape selectivity},\n"
+            "  booktitle = {Catalysis and Zeolites},\n"
+            "  year = {1996},\n"
+            "  pages = {327--376},\n"
+            "  abstract = {A review of shape selectivity.},\n"
+            "  keywords = {shape, selectivity},\n"
+            "}\n\n"
+            "@misc{weitkamp1996shapeb,\n"
+            "  editor = {Weitkamp, Jens and Puppe, Lothar},\n"
+            "  title = {Shape selectivity},\n"
+            "  howpublished = {Catalysis and Zeolites},\n"
+            "  year = {1996},\n"
+            "  abstract = {A review of shape selectivity.},\n"
+            "  keywords = {shape, selectivity},\n"
+            "}\n\n");
 }
 
 TEST(Writers, CslJsonNamesDatesAndEscapes) {
   Reference ref = IsiRecord();
   ref.slots[2] = "A \"quoted\" title\\";
   ref.slots[1] = "1994 (publ. 1995)";
-  const std::string json = Written("csl-json", {ref, CasRecord(2)});
-  EXPECT_NE(json.find("\"author\":[{\"family\":\"Müller\",\"given\":\"HJ\"},{\"family\":\"García\",\"given\":\"F\"}]"),
-            std::string::npos)
-      << json;
-  EXPECT_NE(json.find("\"title\":\"A \\\"quoted\\\" title\\\\\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"issued\":{\"literal\":\"1994 (publ. 1995)\"}"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"type\":\"document\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"issued\":{\"date-parts\":[[1996]]}"), std::string::npos) << json;
-  EXPECT_TRUE(json.starts_with("[\n{") && json.ends_with("}\n]\n")) << json;
+  Reference noYear = CasRecord(2);
+  noYear.slots[1] = "n.d.";
+  EXPECT_EQ(Written("csl-json", {ref, CasRecord(2), noYear}),
+            "[\n"
+            "{\"id\":\"muller1994quoted\",\"type\":\"article-journal\","
+            "\"author\":[{\"family\":\"Müller\",\"given\":\"HJ\"},{\"family\":\"García\",\"given\":\"F\"}],"
+            "\"issued\":{\"date-parts\":[[1994]]},\"title\":\"A \\\"quoted\\\" title\\\\\","
+            "\"container-title\":\"Journal of Physical Chemistry\",\"page\":\"3205-3211\","
+            "\"keyword\":\"unread, Article, Zeolites\","
+            "\"note\":\"1994 (publ. 1995); Univ Munich, D-80333 Munich, Germany\"},\n"
+            "{\"id\":\"weitkamp1996shape\",\"type\":\"document\","
+            "\"editor\":[{\"family\":\"Weitkamp\",\"given\":\"Jens\"},{\"family\":\"Puppe\",\"given\":\"Lothar\"}],"
+            "\"issued\":{\"date-parts\":[[1996]]},\"title\":\"Shape selectivity\","
+            "\"container-title\":\"Catalysis and Zeolites\",\"page\":\"327-376\","
+            "\"abstract\":\"A review of shape selectivity.\",\"keyword\":\"shape, selectivity\","
+            "\"note\":\"Inst. Chem.; Berlin, Germany\"},\n"
+            "{\"id\":\"weitkampshape\",\"type\":\"document\","
+            "\"editor\":[{\"family\":\"Weitkamp\",\"given\":\"Jens\"},{\"family\":\"Puppe\",\"given\":\"Lothar\"}],"
+            "\"issued\":{\"literal\":\"n.d.\"},\"title\":\"Shape selectivity\","
+            "\"container-title\":\"Catalysis and Zeolites\",\"page\":\"327-376\","
+            "\"abstract\":\"A review of shape selectivity.\",\"keyword\":\"shape, selectivity\","
+            "\"note\":\"Inst. Chem.; Berlin, Germany\"}\n"
+            "]\n");
   ref.slots[1] = "0997";  // no JSON number
   EXPECT_NE(Written("csl-json", {ref}).find("\"issued\":{\"literal\":\"0997\"}"), std::string::npos);
 }
@@ -185,9 +370,49 @@ TEST(Writers, TextListingWrapsLongValuesUnderTheirLabel) {
   const std::string text = Written("text", {ref});
   EXPECT_EQ(text.find("Authors"), std::string::npos) << text;
   EXPECT_NE(text.find("1. Article\n"), std::string::npos) << text;
+  EXPECT_EQ(LineOf(text, "  Pages:"), "  Pages:    327-376") << text;
   EXPECT_NE(text.find("\n  Abstract: word\n            xxxx"), std::string::npos) << text;
   EXPECT_NE(text.find("\n            " + Utf8FromAnsi(std::string(60, '\xE9')) + " end\n"), std::string::npos)
       << text;
+}
+
+// A terminal gets the listing with its control characters shown as escapes
+// (the Windows-1252 bytes without a character are C1 controls); a file gets
+// the same listing byte for byte.
+TEST(Writers, TextListingOnATerminalShowsControlCharactersAsEscapes) {
+  Reference ref = CasRecord(0);
+  ref.slots[2] = "Title\x9d" "2;owned\x07 \x90q";
+  const std::string inFile = Written("text", {ref});
+  EXPECT_NE(inFile.find("Title\xc2\x9d" "2;owned \xc2\x90q\n"), std::string::npos) << inFile;
+
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);  // the bytes as written, no CR added
+  tcsetattr(slave, TCSANOW, &raw);
+  {
+    Output terminal;
+    std::string error;
+    ASSERT_TRUE(terminal.Open(ptsname(master), error)) << error;
+    auto writer = MakeWriter("text", terminal);
+    writer->Write(ref);
+    ASSERT_TRUE(terminal.Commit(error)) << error;
+  }
+  close(slave);
+  std::string expected = inFile;
+  expected.replace(expected.find("\xc2\x9d"), 2, "\\u009d");
+  expected.replace(expected.find("\xc2\x90"), 2, "\\u0090");
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; shown.size() < expected.size() && (n = read(master, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(n));
+  close(master);
+  EXPECT_EQ(shown, expected);
 }
 
 class OutputTarget : public ::testing::Test {

@@ -1,9 +1,17 @@
 // The progress bar in a real terminal: refimport runs inside a private tmux
 // server over a generated file of about 100 MB, and the pane shows the bar
-// with the references counted, then the summary line.
+// with the references counted, then the summary line; a signal clears it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "support/run.h"
 #include "support/tmux.h"
@@ -42,6 +50,54 @@ TEST(ProgressBar, ShowsOnTheTerminalWhileALargeFileIsRead) {
   EXPECT_NE(screen.find(" references, 0 skipped, 0 truncated"), std::string::npos) << screen;
   std::remove(input.c_str());
   std::remove(output.c_str());
+  std::remove(ini.c_str());
+}
+
+// Ctrl-C, TERM and HUP while the bar is shown: its line is cleared, the
+// process ends by the signal, and the output's temporary file goes as well.
+TEST(ProgressBar, ASignalClearsItsLine) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed; run scripts/bootstrap";
+  struct Case {
+    const char* name;
+    int signal;
+    bool typed;
+  };
+  const Case cases[] = {{"Ctrl-C", SIGINT, true}, {"TERM", SIGTERM, false}, {"HUP", SIGHUP, false}};
+  const std::string records = ReadFile(FixturePath("isi/zeolites.isi"));
+  const std::string ini = TempSettings("");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char name[] = "/tmp/refimport-progress-XXXXXX";
+    const std::string dir = mkdtemp(name);
+    const std::string input = dir + "/slow.isi";
+    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+    TmuxSession terminal("cd " + dir + " && trap true INT; sh -c 'echo $$ > pid; exec " +
+                             RefimportCommand({"--settings", ini, "-o", "out.ris", input}) +
+                             "'; echo $? > status",
+                         100, 12);
+    ASSERT_TRUE(terminal.Started());
+    // The input comes in two parts; the bar shows from the second on, and
+    // then the import waits for more.
+    const int fifo = open(input.c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(write(fifo, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_EQ(write(fifo, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+    ASSERT_TRUE(terminal.Shows(" refs")) << terminal.Screen();
+    if (c.typed)
+      terminal.Type("C-c");
+    else
+      kill(std::stoi(ReadFile(dir + "/pid")), c.signal);
+    terminal.WaitForEnd();
+    close(fifo);
+    EXPECT_EQ(ReadFile(dir + "/status"), std::to_string(128 + c.signal) + "\n");
+    EXPECT_EQ(terminal.Screen().find(" refs"), std::string::npos) << terminal.Screen();
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"pid", "slow.isi", "status"}));
+    std::filesystem::remove_all(dir);
+  }
   std::remove(ini.c_str());
 }
 

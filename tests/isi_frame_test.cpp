@@ -32,6 +32,7 @@ TEST_F(IsiFrameTest, StartsWithBothBuffersAndTheOptionsNotRead) {
   EXPECT_NE(LineBuffer, nullptr);
   EXPECT_NE(WorkBuffer, nullptr);
   EXPECT_EQ(IsiOptions, OptionsNotRead);
+  EXPECT_FALSE(IsiOptionsRead);
   EXPECT_STREQ(FormatName, "BIDS (ISI) Download format");
   static const char expected[] = "ISI text file (*.isi)\0*.ISI\0All files (*.*)\0*.*\0";
   EXPECT_EQ(std::string(FileSpecs, sizeof expected), std::string(expected, sizeof expected));
@@ -49,26 +50,29 @@ TEST_F(IsiFrameTest, TheOptionsAreReadOnceFromTheBidsSection) {
 
 TEST_F(IsiFrameTest, WithoutAStoredValueTheOptionsAreSeven) {
   for (const std::string& content : {std::string(""), std::string("[BIDS]\r\nOther=1\r\n")}) {
-    IsiOptions = OptionsNotRead;
+    IsiOptionsRead = false;
     MemoryStream stream(OneRecord);
     const IsiResult r = Snapshot(*LoadRef(stream.Record(), Settings(content).c_str()));
     EXPECT_EQ(IsiOptions, 7);
     EXPECT_EQ(r[Keywords], std::optional<std::string>("unread\r\nNote"));
   }
-  IsiOptions = OptionsNotRead;
+  IsiOptionsRead = false;
   MemoryStream stream(OneRecord);
   LoadRef(stream.Record(), "/nonexistent/dir/settings.ini");
   EXPECT_EQ(IsiOptions, 7);
 }
 
-TEST_F(IsiFrameTest, AStoredValueOf65535IsReadAgainAtEveryCall) {
+// 65535 is a value like any other: read once, kept, every bit set.
+TEST_F(IsiFrameTest, AStoredValueOf65535IsReadOnceLikeAnyOther) {
   const std::string ini = Settings("[BIDS]\r\nOpts=65535\r\n");
   MemoryStream stream(OneRecord + OneRecord);
-  LoadRef(stream.Record(), ini.c_str());
-  EXPECT_EQ(IsiOptions, OptionsNotRead);
+  const IsiResult first = Snapshot(*LoadRef(stream.Record(), ini.c_str()));
+  EXPECT_EQ(IsiOptions, 65535);
+  EXPECT_TRUE(IsiOptionsRead);
+  EXPECT_EQ(first[Title], std::optional<std::string>("Title"));
   WriteFile(ini, "[BIDS]\r\nOpts=1\r\n");
   LoadRef(stream.Record(), ini.c_str());
-  EXPECT_EQ(IsiOptions, 1);
+  EXPECT_EQ(IsiOptions, 65535);
 }
 
 TEST_F(IsiFrameTest, TheExitProcedureReleasesTheBuffersAndTheLastRecord) {

@@ -125,6 +125,7 @@ TEST_F(IsiReaderTest, TheSameRecordComesBackWhateverTheBlockSize) {
 
 TEST_F(IsiReaderTest, EveryCallAnswersTheSameRecord) {
   IsiOptions = 0;
+  IsiOptionsRead = true;
   MemoryStream stream(CrLf({"Record 1", "-", "TI  A", "", "Record 2", "-", "TI  B", ""}));
   const IsiRecord* first = LoadRef(stream.Record(), "");
   EXPECT_EQ(LoadRef(stream.Record(), ""), first);
@@ -146,6 +147,7 @@ TEST_F(IsiReaderTest, AFailedReadEndsTheCallAsTheEndOfTheInput) {
   for (int failAt : {1, 2, 3, 8}) {
     PendingIoError = 0;
     IsiOptions = 0;
+    IsiOptionsRead = true;
     MemoryStream stream(input, 4);
     stream.FailAtRefill(failAt, 100);
     std::vector<int> statuses;

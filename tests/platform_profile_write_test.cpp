@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -53,11 +54,11 @@ class ProfileWrite : public ::testing::Test {
 
 struct EditCase {
   const char* name;
-  const char* before;
+  std::string before;
   const char* section;
   const char* key;
   const char* value;
-  const char* after;
+  std::string after;
 };
 
 class ProfileEdit : public ProfileWrite, public ::testing::WithParamInterface<EditCase> {};
@@ -69,6 +70,8 @@ TEST_P(ProfileEdit, ChangesOnlyTheKeyLine) {
   ASSERT_EQ(WritePrivateProfileString(c.section, c.key, c.value, path.c_str()), 1);
   EXPECT_EQ(Read(path), c.after);
   EXPECT_EQ(Names(), std::vector<std::string>{"settings.ini"});
+  // The reader finds what the writer wrote.
+  EXPECT_EQ(GetPrivateProfileInt(c.section, c.key, 99, path.c_str()), static_cast<unsigned>(std::atoi(c.value)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,7 +97,29 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"AddsTheSectionAfterALastLineWithoutLineEnd", "[CA]\r\nOpts=3", "BIDS", "Opts",
                  "5", "[CA]\r\nOpts=3\r\n\r\n[BIDS]\r\nOpts=5\r\n"},
         EditCase{"FillsAnEmptyFile", "", "BIDS", "Opts", "7", "[BIDS]\nOpts=7\n"},
-        EditCase{"ValueMayBeEmpty", "[BIDS]\nOpts=7\n", "BIDS", "Opts", "", "[BIDS]\nOpts=\n"}),
+        EditCase{"ValueMayBeEmpty", "[BIDS]\nOpts=7\n", "BIDS", "Opts", "", "[BIDS]\nOpts=\n"},
+        // Line ends of every kind, lines of any length, Ctrl-Z and a byte
+        // order mark: every other byte stays.
+        EditCase{"CrAloneEndsLines", "[A]\rx=1\r[BIDS]\rOpts=7\r[C]\ry=2\r", "BIDS", "Opts", "5",
+                 "[A]\rx=1\r[BIDS]\rOpts=5\r[C]\ry=2\r"},
+        EditCase{"NewLinesEndAsTheFirstLineWithCr", "[BIDS]\rOther=1\r[C]\r", "BIDS", "Opts", "5",
+                 "[BIDS]\rOther=1\rOpts=5\r[C]\r"},
+        EditCase{"MixedLineEnds", "[A]\r\nx=1\ny=2\r[BIDS]\nOther=1\r\n\r\n[C]\rz=3", "BIDS", "Opts", "5",
+                 "[A]\r\nx=1\ny=2\r[BIDS]\nOther=1\r\nOpts=5\r\n\r\n[C]\rz=3"},
+        EditCase{"LinesOf100000Bytes",
+                 "[A]\n" + std::string(100000, 'a') + "\n[BIDS]\nx=" + std::string(100000, 'b') + "\nOpts=1\n" +
+                     std::string(100000, 'c'),
+                 "BIDS", "Opts", "5",
+                 "[A]\n" + std::string(100000, 'a') + "\n[BIDS]\nx=" + std::string(100000, 'b') + "\nOpts=5\n" +
+                     std::string(100000, 'c')},
+        EditCase{"AKeyBeyondALongBlankRun", "[BIDS]\n" + std::string(70000, ' ') + "Opts=1\n", "BIDS", "Opts", "5",
+                 "[BIDS]\n" + std::string(70000, ' ') + "Opts=5\n"},
+        EditCase{"CtrlZIsAByteLikeAnyOther", "[A]\r\nk=\x1a\r\n\x1a\r\n[BIDS]\r\nOpts=1\x1a\r\n[C]\r\nz=\x1a",
+                 "BIDS", "Opts", "5", "[A]\r\nk=\x1a\r\n\x1a\r\n[BIDS]\r\nOpts=5\r\n[C]\r\nz=\x1a"},
+        EditCase{"AByteOrderMarkHidesNoHeader", "\xEF\xBB\xBF[BIDS]\nOpts=7\n", "BIDS", "Opts", "5",
+                 "\xEF\xBB\xBF[BIDS]\nOpts=5\n"},
+        EditCase{"AByteOrderMarkStaysInFront", "\xEF\xBB\xBF[CA]\r\nOpts=1\r\n", "BIDS", "Opts", "5",
+                 "\xEF\xBB\xBF[CA]\r\nOpts=1\r\n\r\n[BIDS]\r\nOpts=5\r\n"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ProfileWrite, WhatIsWrittenIsReadBack) {

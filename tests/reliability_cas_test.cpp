@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "overseer.h"
 #include "platform/frontend.h"
 #include "platform/heap.h"
+#include "platform/profile.h"
 #include "reliability_faults.h"
 #include "support/cas_harness.h"
 #include "support/fixtures.h"
@@ -199,11 +201,23 @@ TEST_F(CasReliabilityTest, APathOfFourThousandCharacters) {
   EXPECT_EQ(reliability::NamesIn(fs::path(ini).parent_path().string()).size(), 1u);
 }
 
-// A settings file that is a directory stops with the box; the directory and
-// its folder stay as they were.
+// A name as long as a name may be: the replacement and the lock file get
+// short names of their own, and neither is left.
+TEST_F(CasReliabilityTest, ANameOf255Characters) {
+  const std::string ini = dir_ + "/" + std::string(255, 'n');
+  WriteFile(ini, "[CA]\r\nOpts=4\r\n");
+  CasOptions = 6;
+  WriteCasOptions(ini.c_str());
+  EXPECT_EQ(ReadFile(ini), "[CA]\r\nOpts=6\r\n");
+  EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{std::string(255, 'n')});
+}
+
+// A settings file that is a directory stops with the box (access denied: no
+// replacement is begun for what is not a regular file); the directory and its
+// folder stay as they were.
 TEST_F(CasReliabilityDeathTest, ASettingsFileThatIsADirectoryStopsAndChangesNothing) {
   fs::create_directory(ini_);
-  EXPECT_EXIT(WriteCasOptions(ini_.c_str()), ::testing::ExitedWithCode(100), "Runtime error 100 at ");
+  EXPECT_EXIT(WriteCasOptions(ini_.c_str()), ::testing::ExitedWithCode(5), "Runtime error 005 at ");
   EXPECT_TRUE(fs::is_directory(ini_));
   EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{"refimport.ini"});
 }
@@ -257,9 +271,74 @@ TEST_F(CasReliabilityTest, EveryFaultPointOfTheRewriteLosesNothing) {
         reliability::CheckEveryFaultPoint(dir_, ini_, prepare, rewrite, failed);
     EXPECT_GE(report.points, exists ? 10 : 6);
     EXPECT_GE(report.failed, report.points - 1);  // only syncing the folder after the rename may fail unseen
-    std::printf("[ fault points ] casfilter rewrite of %s file: %d operations, %d failed, %d killed\n",
-                exists ? "an existing" : "a missing", report.points, report.failed, report.killed);
+    EXPECT_LE(report.strays, exists ? 1 : 0);
+    std::printf("[ fault points ] casfilter rewrite of %s file: %d operations, %d failed, %d killed, "
+                "%d left a name\n",
+                exists ? "an existing" : "a missing", report.points, report.failed, report.killed, report.strays);
   }
+}
+
+// Separate processes rewriting one settings file at the same moment: one ISI
+// options change racing twenty CAS rewrites that change nothing, and one CAS
+// change racing twenty ISI rewrites that change nothing, every round started
+// together through a pipe. The one change is in the file afterwards, every
+// time: the rewrites' lock lets none of them copy content that is old by then.
+TEST_F(CasReliabilityTest, ConcurrentRewritesNeverUndoAnotherProcesssChange) {
+  constexpr int Rounds = 8;
+  constexpr int Racers = 20;
+  int kept = 0;
+  for (int round = 0; round < Rounds; ++round) {
+    for (const bool isiChanges : {true, false}) {
+      SCOPED_TRACE("round " + std::to_string(round) + (isiChanges ? ", the ISI change" : ", the CAS change"));
+      WriteFile(ini_, "[Paths]\r\nData=x\r\n[CA]\r\nOpts=1\r\n[BIDS]\r\nOpts=7\r\n");
+      int gate[2];
+      ASSERT_EQ(pipe(gate), 0);
+      std::vector<pid_t> children;
+      const auto spawn = [&](const std::function<int()>& body) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+          close(gate[1]);
+          char c;
+          (void)!read(gate[0], &c, 1);  // until the parent opens the gate
+          _exit(body());
+        }
+        children.push_back(pid);
+      };
+      const auto casRewrite = [this](std::int16_t options) {
+        return [this, options] {
+          CasOptions = options;
+          WriteCasOptions(ini_.c_str());
+          return 0;
+        };
+      };
+      const auto isiRewrite = [this](const char* value) {
+        return [this, value] { return platform::WritePrivateProfileString("BIDS", "Opts", value, ini_.c_str()) == 1 ? 0 : 1; };
+      };
+      const std::int16_t casValue = isiChanges ? 1 : static_cast<std::int16_t>(100 + round);
+      const char* isiValue = isiChanges ? "5" : "7";
+      spawn(isiChanges ? std::function<int()>(isiRewrite(isiValue)) : std::function<int()>(casRewrite(casValue)));
+      for (int i = 0; i < Racers; ++i)
+        spawn(isiChanges ? std::function<int()>(casRewrite(casValue)) : std::function<int()>(isiRewrite(isiValue)));
+      close(gate[0]);
+      close(gate[1]);
+      for (const pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      }
+      CasOptions = 0;
+      ReadCasOptions(ini_.c_str());
+      const bool both = CasOptions == casValue &&
+                        platform::GetPrivateProfileInt("BIDS", "Opts", 0, ini_.c_str()) == std::stoul(isiValue);
+      EXPECT_TRUE(both) << ReadFile(ini_);
+      kept += both;
+      EXPECT_NE(ReadFile(ini_).find("Data=x\r\n"), std::string::npos);
+      EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{"refimport.ini"});
+    }
+  }
+  std::printf("[ concurrency ] one change against %d rewrites, %d rounds each way: kept in %d of %d\n", Racers,
+              Rounds, kept, 2 * Rounds);
 }
 
 }  // namespace

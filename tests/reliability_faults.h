@@ -87,7 +87,29 @@ struct FaultReport {
   int points = 0;   // file operations of one whole rewrite
   int failed = 0;   // runs in which the rewrite failed (the file kept)
   int killed = 0;   // runs killed before an operation
+  int strays = 0;   // killed runs that left a name beside the file (see below)
 };
+
+// Whether the names a killed run left are the old or the new ones, give or
+// take the rewrite's lock file (a kill leaves it; the next rewrite takes it
+// over and removes it). A kill between the two calls that put an unnamed
+// replacement over an existing file (its link to a short ".ri" name and the
+// rename) leaves that name: stray is set then.
+inline bool NamesAfterKill(std::vector<std::string> left, const std::vector<std::string>& old,
+                           const std::vector<std::string>& fresh, bool mayStray, bool& stray) {
+  stray = false;
+  const auto isLock = [](const std::string& name) {
+    return name.size() > 6 && name.front() == '.' && name.compare(name.size() - 5, 5, ".lock") == 0;
+  };
+  left.erase(std::remove_if(left.begin(), left.end(), isLock), left.end());
+  if (left == old || left == fresh) return true;
+  const auto isShort = [](const std::string& name) { return name.size() == 9 && name.compare(0, 3, ".ri") == 0; };
+  const auto strayAt = std::find_if(left.begin(), left.end(), isShort);
+  if (!mayStray || strayAt == left.end()) return false;
+  left.erase(strayAt);
+  stray = true;
+  return left == old || left == fresh;
+}
 
 // The rewrite's operations, each failing in turn and each preceded by a kill
 // in turn. A failed rewrite leaves `old` byte for byte and nothing else in
@@ -139,6 +161,10 @@ inline FaultReport CheckEveryFaultPoint(const std::string& dir, const std::strin
     ++report.killed;
     const std::optional<std::string> left = ContentOf(path);
     EXPECT_TRUE(left == old || left == fresh) << at << ": " << (left ? left->size() : 0) << " bytes";
+    const bool mayStray = ops[n - 1] == platform::FileOp::Rename && n >= 2 && ops[n - 2] == platform::FileOp::Link;
+    bool stray = false;
+    EXPECT_TRUE(NamesAfterKill(NamesIn(dir), oldNames, freshNames, mayStray, stray)) << at;
+    report.strays += stray;
   }
   return report;
 }

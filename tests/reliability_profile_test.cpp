@@ -3,12 +3,15 @@
 // nobody checked, long paths, links and directories.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/filefailure.h"
 #include "platform/profile.h"
 #include "reliability_faults.h"
 #include "support/fixtures.h"
@@ -39,11 +42,13 @@ TEST_F(ProfileReliabilityTest, AWrittenValueIsReadBackAndTheOtherLinesStay) {
   };
   const std::string loneCr = ReadFixture("reliability/profile-last-line-lone-cr.ini");
   const Case cases[] = {
-      // A last line that ends in a lone CR: the key line must not join it.
-      {"LastLineEndsInALoneCr", loneCr, loneCr + "\nOpts=42\n"},
+      // A last line that ends in a lone CR: that ends the line, and the key
+      // line follows it with the first line's LF.
+      {"LastLineEndsInALoneCr", loneCr, loneCr + "Opts=42\n"},
       {"LastLineWithoutLineEnd", "[BIDS]\r\nOther=1", "[BIDS]\r\nOther=1\r\nOpts=42\r\n"},
       {"NulInsideALine", std::string("[BIDS]\r\nA=\0b\r\n", 14), std::string("[BIDS]\r\nA=\0b\r\nOpts=42\r\n", 23)},
-      {"OnlyCarriageReturns", std::string(1000, '\r'), std::string(1000, '\r') + "\n[BIDS]\nOpts=42\n"},
+      // A thousand empty lines, each ended by CR, as the new ones are.
+      {"OnlyCarriageReturns", std::string(1000, '\r'), std::string(1000, '\r') + "[BIDS]\rOpts=42\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,6 +80,16 @@ TEST_F(ProfileReliabilityTest, APathOfFourThousandCharacters) {
   ASSERT_EQ(platform::WritePrivateProfileString("BIDS", "Opts", "3", ini.c_str()), 1);
   EXPECT_EQ(platform::GetPrivateProfileInt("BIDS", "Opts", 7, ini.c_str()), 3u);
   EXPECT_EQ(reliability::NamesIn(fs::path(ini).parent_path().string()).size(), 1u);
+}
+
+// A name as long as a name may be: the temporary and the lock file get short
+// names of their own, and neither is left.
+TEST_F(ProfileReliabilityTest, ANameOf255Characters) {
+  const std::string name(255, 'n');
+  WriteFile(dir_ + "/" + name, "[BIDS]\r\nOpts=1\r\n");
+  ASSERT_EQ(platform::WritePrivateProfileString("BIDS", "Opts", "3", (dir_ + "/" + name).c_str()), 1);
+  EXPECT_EQ(ReadFile(dir_ + "/" + name), "[BIDS]\r\nOpts=3\r\n");
+  EXPECT_EQ(reliability::NamesIn(dir_), std::vector<std::string>{name});
 }
 
 // A directory in the settings file's place is refused: nothing is written,
@@ -114,8 +129,68 @@ TEST_F(ProfileReliabilityTest, EveryFaultPointOfTheWriteLosesNothing) {
     const reliability::FaultReport report = reliability::CheckEveryFaultPoint(dir_, ini_, prepare, write, failed);
     EXPECT_GE(report.points, exists ? 8 : 7);
     EXPECT_GE(report.failed, report.points - 1);
-    std::printf("[ fault points ] WritePrivateProfileString on %s file: %d operations, %d failed, %d killed\n",
-                exists ? "an existing" : "a missing", report.points, report.failed, report.killed);
+    EXPECT_LE(report.strays, exists ? 1 : 0);
+    std::printf("[ fault points ] WritePrivateProfileString on %s file: %d operations, %d failed, %d killed, "
+                "%d left a name\n",
+                exists ? "an existing" : "a missing", report.points, report.failed, report.killed, report.strays);
+  }
+}
+
+// The links of a shared folder (sticky, writable by everybody): followed only
+// where the kernel's protected_symlinks rule would follow them, whatever the
+// system's own setting. The user 65534 rewrites through links that point to
+// its own settings file; a link planted by another user (4242) is refused and
+// the file behind it stays as it was.
+TEST_F(ProfileReliabilityTest, LinksInASharedFolderAreFollowedOnlyWhereItIsSafe) {
+  if (geteuid() != 0) GTEST_SKIP() << "making links of other users needs root";
+  constexpr uid_t User = 65534, Other = 4242;
+  const std::string shared = dir_ + "/shared", open = dir_ + "/open", home = dir_ + "/home";
+  for (const auto& [folder, mode] : {std::pair{shared, 01777}, std::pair{open, 0777}, std::pair{home, 0755}}) {
+    fs::create_directory(folder);
+    chmod(folder.c_str(), static_cast<mode_t>(mode));
+  }
+  chmod(dir_.c_str(), 0755);
+  ASSERT_EQ(chown(home.c_str(), User, User), 0);
+  const std::string target = home + "/settings.ini";
+  const auto link = [&](const std::string& at, uid_t owner) {
+    fs::remove(at);
+    fs::create_symlink(target, at);
+    EXPECT_EQ(lchown(at.c_str(), owner, owner), 0);
+  };
+  struct Case {
+    const char* name;
+    std::string link;
+    uid_t linkOwner;
+    bool asUser;  // else as root
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another's link in the shared folder", shared + "/team.ini", Other, true, false},
+      {"the user's own link", shared + "/own.ini", User, true, true},
+      {"a link of the folder's owner", shared + "/root.ini", 0, true, true},
+      {"another's link in a folder that is not sticky", open + "/team.ini", Other, true, true},
+      {"another's link, followed by root", shared + "/team.ini", Other, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string old = "[BIDS]\nOpts=7\n";
+    WriteFile(target, old);
+    ASSERT_EQ(chown(target.c_str(), User, User), 0);
+    link(c.link, c.linkOwner);
+    const int status = reliability::InChild([&] {
+      if (c.asUser && (setgroups(0, nullptr) != 0 || setresgid(User, User, User) != 0 || setresuid(User, User, User) != 0))
+        _exit(3);
+      if (platform::WritePrivateProfileString("BIDS", "Opts", "1", c.link.c_str()) == 1) _exit(0);
+      _exit(platform::LastFileFailure().text.find("refusing to follow the symbolic link " + c.link) == 0 ? 1 : 2);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.followed ? 0 : 1);
+    EXPECT_EQ(ReadFile(target), c.followed ? "[BIDS]\nOpts=1\n" : old);
+    struct stat info {};
+    stat(target.c_str(), &info);
+    EXPECT_EQ(info.st_uid, User);  // the file keeps its owner, even when root writes it
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    EXPECT_EQ(reliability::NamesIn(home), std::vector<std::string>{"settings.ini"});
   }
 }
 

@@ -2,6 +2,12 @@
 // controls' texts and check marks, and keys typed there reach the settings
 // file and the import.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/fixtures.h"
 #include "support/run.h"
@@ -84,6 +90,53 @@ TEST_F(TerminalRefimport, TheSelectiveImportDialogDuringAnImport) {
       << dump;
   EXPECT_NE(dump.find("{\"status\":2,"), std::string::npos) << dump;
   EXPECT_EQ(dump.find("First record"), std::string::npos) << dump;
+}
+
+// Ctrl-C, TERM and HUP while a dialog is open: the terminal gets back the
+// modes it had, leaves the alternate screen with the cursor shown, and the
+// process ends by the signal; with -o nothing is left beside the output.
+TEST_F(TerminalRefimport, ASignalInADialogLeavesTheTerminalAsItWas) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool typed;  // Ctrl-C typed on the terminal, else sent with kill
+    std::string args;
+    const char* shown;
+  };
+  const std::string ini = Ini("[CA]\r\nOpts=1\r\n");
+  const std::string options = "options --filter cas --settings " + ini;
+  const std::string import = "--quiet --settings " + ini + " -o out.ris " + FixturePath("dialogs/three.CA");
+  const Case cases[] = {
+      {"Ctrl-C in the selective import", SIGINT, true, import, "First record title"},
+      {"TERM in the options dialog", SIGTERM, false, options, "Chemical Abstracts Options"},
+      {"HUP in the selective import", SIGHUP, false, import, "First record title"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char name[] = "/tmp/refimport-signal-XXXXXX";
+    const std::string dir = mkdtemp(name);
+    // The shell takes no part in Ctrl-C; refimport runs in its place (exec)
+    // so that its process id is known.
+    TmuxSession terminal("cd " + dir + " && stty -g > before; trap true INT; sh -c 'echo $$ > pid; exec " +
+                         Refimport(c.args) + "'; echo $? > status; stty -g > after");
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.Shows(c.shown)) << terminal.Screen();
+    if (c.typed)
+      terminal.Type("C-c");
+    else
+      kill(std::stoi(ReadFile(dir + "/pid")), c.signal);
+    terminal.WaitForEnd();
+    EXPECT_EQ(ReadFile(dir + "/status"), std::to_string(128 + c.signal) + "\n");
+    EXPECT_EQ(ReadFile(dir + "/after"), ReadFile(dir + "/before")) << "the terminal's modes";
+    EXPECT_EQ(terminal.Format("#{alternate_on} #{cursor_flag} #{keypad_flag}"), "0 1 0\n")
+        << "alternate screen, cursor shown, keypad mode";
+    EXPECT_EQ(terminal.Screen().find(c.shown), std::string::npos) << terminal.Screen();
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"after", "before", "pid", "status"}));
+    std::filesystem::remove_all(dir);
+  }
 }
 
 }  // namespace

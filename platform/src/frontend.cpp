@@ -4,6 +4,7 @@
 
 #include "dialog_window.h"
 #include "messagebox_dialog.h"
+#include "platform/visible.h"
 
 namespace platform {
 namespace {
@@ -11,7 +12,8 @@ namespace {
 BatchFrontEnd batchFrontEnd;
 FrontEnd* current = nullptr;
 
-// The text as a person should read it: CR LF and lone CR become new lines.
+// The text as a person should read it: CR LF and lone CR become new lines,
+// and the Windows-1252 text becomes UTF-8 with its controls made visible.
 std::string ReadableText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -23,7 +25,7 @@ std::string ReadableText(const std::string& text) {
       out += text[i];
     }
   }
-  return out;
+  return VisibleAnsiText(out, true);
 }
 
 }  // namespace
@@ -43,7 +45,7 @@ int BatchFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
   std::string chosen;
   for (int i = 0; i < count; ++i)
     if (buttons[i].id == answer) chosen = DisplayText(buttons[i].label);
-  std::fprintf(stderr, "[%s] %s\n  (answered %s)\n", box.caption.c_str(),
+  std::fprintf(stderr, "[%s] %s\n  (answered %s)\n", VisibleAnsiText(box.caption).c_str(),
                ReadableText(box.text).c_str(), chosen.c_str());
   return answer;
 }
@@ -54,7 +56,8 @@ void BatchFrontEnd::RunDialog(DialogWindow& dialog) {
     return;
   }
   const char* caption = dialog.Template().caption;
-  std::fprintf(stderr, "[%s] (dialog answered Enter)\n", caption != nullptr ? caption : "");
+  std::fprintf(stderr, "[%s] (dialog answered Enter)\n",
+               VisibleAnsiText(caption != nullptr ? caption : "").c_str());
   AnswerUnattended(dialog);
 }
 

@@ -4,17 +4,76 @@
 #endif
 #include <curses.h>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include "dialog_render.h"
 #include "messagebox_dialog.h"
 #include "platform/frontend.h"
+#include "platform/terminal_signals.h"
+#include "platform/visible.h"
 
 namespace platform {
+namespace {
+
+// What a signal handler needs to leave the curses screen: the terminal's
+// modes before curses changed them and the sequence that ends curses' own
+// modes (attributes, keypad, cursor, the alternate screen), worked out
+// beforehand because the handler may not call curses.
+struct ScreenExit {
+  int fd = -1;
+  termios modes{};
+  bool haveModes = false;
+  char sequence[256];
+  std::size_t length = 0;
+} screenExit;
+
+bool HasCapability(const char* name) {
+  const char* text = tigetstr(name);
+  return text != nullptr && text != reinterpret_cast<char*>(-1);
+}
+
+// The capability's string without its delays ("$<5>"), which are for slow
+// terminals of old.
+void AppendCapability(const char* name) {
+  if (!HasCapability(name)) return;
+  for (const char* p = tigetstr(name); *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    if (screenExit.length < sizeof screenExit.sequence) screenExit.sequence[screenExit.length++] = *p;
+  }
+}
+
+void PrepareScreenExit() {
+  screenExit.length = 0;
+  AppendCapability("sgr0");
+  AppendCapability("rmkx");
+  AppendCapability("cnorm");
+  // Without an alternate screen the dialog is wiped instead, as Stop does.
+  AppendCapability(HasCapability("rmcup") ? "rmcup" : "clear");
+}
+
+void RestoreScreenOnSignal() {
+  if (screenExit.fd < 0) return;
+  if (screenExit.haveModes) tcsetattr(screenExit.fd, TCSANOW, &screenExit.modes);
+  for (std::size_t done = 0; done < screenExit.length;) {
+    const ssize_t n = write(screenExit.fd, screenExit.sequence + done, screenExit.length - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
 
 // The curses screen on /dev/tty, opened at the first window and kept; it is
 // suspended (endwin) whenever no window is open, so that the terminal is the
@@ -25,27 +84,39 @@ struct TerminalFrontEnd::Screen {
   bool active = false;
 
   bool Start() {
-    if (screen == nullptr) {
-      // Texts are Windows-1252; the terminal gets them in its own encoding.
-      std::setlocale(LC_CTYPE, "");
-      tty = std::fopen("/dev/tty", "r+");
-      if (tty == nullptr) return false;
-      screen = newterm(nullptr, tty, tty);
-      if (screen == nullptr) {
-        std::fclose(tty);
-        tty = nullptr;
-        return false;
-      }
-      set_term(screen);
-      cbreak();
-      noecho();
-      nonl();
-      keypad(stdscr, TRUE);
-      set_escdelay(50);
-      curs_set(0);
+    // Held before curses starts, so that curses keeps out of these signals.
+    if (!active) HoldTerminalRestore(&RestoreScreenOnSignal);
+    if (screen == nullptr && !Open()) {
+      ReleaseTerminalRestore(&RestoreScreenOnSignal);
+      return false;
     }
     set_term(screen);
     active = true;
+    return true;
+  }
+
+  bool Open() {
+    // Texts are Windows-1252; the terminal gets them in its own encoding.
+    std::setlocale(LC_CTYPE, "");
+    tty = std::fopen("/dev/tty", "r+");
+    if (tty == nullptr) return false;
+    screenExit.fd = fileno(tty);
+    screenExit.haveModes = tcgetattr(screenExit.fd, &screenExit.modes) == 0;
+    screen = newterm(nullptr, tty, tty);
+    if (screen == nullptr) {
+      screenExit.fd = -1;
+      std::fclose(tty);
+      tty = nullptr;
+      return false;
+    }
+    set_term(screen);
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(50);
+    curs_set(0);
+    PrepareScreenExit();
     return true;
   }
 
@@ -55,28 +126,24 @@ struct TerminalFrontEnd::Screen {
     refresh();
     endwin();
     active = false;
+    ReleaseTerminalRestore(&RestoreScreenOnSignal);
   }
 
   ~Screen() {
     Stop();
     if (screen != nullptr) delscreen(screen);
+    screenExit.fd = -1;
     if (tty != nullptr) std::fclose(tty);
   }
 };
 
 namespace {
 
-// Unicode of the Windows-1252 characters 0x80 to 0x9F; the bytes it leaves
-// undefined stand for the code point of the same number.
-constexpr wchar_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
+// A cell holds one character: a control, C0 or C1, shows as "?".
 wchar_t CellCharacter(unsigned ch) {
-  if (ch >= 0x80 && ch <= 0x9F) return Cp1252High[ch - 0x80];
-  if (ch < 0x20 || ch == 0x7F) return L'?';
-  return static_cast<wchar_t>(ch);
+  const char32_t c = AnsiCharacter(static_cast<unsigned char>(ch));
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return L'?';
+  return static_cast<wchar_t>(c);
 }
 
 attr_t CellAttributes(const Cell& cell) {

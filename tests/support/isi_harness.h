@@ -48,6 +48,7 @@ class IsiTest : public ::testing::Test {
   static std::vector<IsiResult> ImportAll(const std::string& data, std::uint16_t options,
                                           std::size_t block = 1024) {
     IsiOptions = options;
+    IsiOptionsRead = true;
     MemoryStream stream(data, block);
     std::vector<IsiResult> results;
     do {

@@ -38,6 +38,17 @@ class TmuxSession {
     return out;
   }
 
+  // The pane's state in tmux's format names ("#{alternate_on}"), one line.
+  std::string Format(const std::string& format) const {
+    std::string out;
+    if (std::FILE* pipe = popen((tmux_ + " display-message -p " + Quote(format)).c_str(), "r")) {
+      char buffer[256];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+      pclose(pipe);
+    }
+    return out;
+  }
+
   // Waits, for ten seconds at most, until the screen shows the text.
   bool Shows(const std::string& text) const {
     for (int i = 0; i < 400; ++i) {
