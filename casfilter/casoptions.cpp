@@ -263,7 +263,7 @@ void WriteCasOptions(const char* iniPath) {
 
 void RunOptions(platform::WindowHandle owner, const char* iniPath) {
   ReadCasOptions(iniPath);
-  CasOptions = ShowOptionsDialog(owner);
+  CasOptions = ShowOptionsDialog(owner, CasOptions);
   WriteCasOptions(iniPath);
   OptionsChanged = true;
 }

@@ -5,6 +5,7 @@
 #include "memory.h"
 
 RefRecordOf<CasSlotCount> RefRecord;
+platform::ModuleHandle CasInstance = nullptr;
 
 ShortText CurrentLine;
 char FieldTag[2];

@@ -4,11 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/types.h"
 #include "refrecord.h"
 #include "textread.h"
 #include "textrecord.h"
 
 extern RefRecordOf<CasSlotCount> RefRecord;
+
+// The library's own module, whose resources hold the dialogs: set first by
+// the start-up, kept for the library's life.
+extern platform::ModuleHandle CasInstance;
 
 // Persists from call to call.
 extern ShortText CurrentLine;     // the line read last; between calls the next record's start line

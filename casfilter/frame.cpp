@@ -5,6 +5,7 @@
 #include "casstate.h"
 #include "exitproc.h"
 #include "integrity.h"
+#include "iocheck.h"
 #include "memory.h"
 #include "overseer.h"
 #include "select.h"
@@ -16,8 +17,6 @@ ExitProcedure PreviousExitProc = nullptr;
 HeapErrorFunc PreviousHeapError = nullptr;
 
 }  // namespace
-
-platform::ModuleHandle CasInstance = nullptr;
 
 int LibraryStartup(platform::ModuleHandle self) {
   CasInstance = self;
@@ -34,6 +33,7 @@ int LibraryStartup(platform::ModuleHandle self) {
 }
 
 void CasStartup() {
+  SetRuntimeErrorText(CasRuntimeErrorText);
   ResetCasState();
   PreviousExitProc = ExitProc;
   ExitProc = CasExitProc;

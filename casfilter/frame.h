@@ -4,14 +4,12 @@
 
 #include "platform/types.h"
 
-// The library's own module, whose resources hold the dialogs.
-extern platform::ModuleHandle CasInstance;
-
 // The whole start-up in its order: the runtime's own state, Overseer, the
 // check of the library's file, Casemap, then the filter's own. Answers 1.
 int LibraryStartup(platform::ModuleHandle self);
-// The filter's own start-up: fresh state, its exit procedure and heap-error
-// hook installed, the options to be read.
+// The filter's own start-up: its runtime-error message handed to the
+// contract, fresh state, its exit procedure and heap-error hook installed,
+// the options to be read.
 void CasStartup();
 // Releases the working buffers and puts back the previous hook and exit
 // procedure.

@@ -5,7 +5,7 @@
 #include "runerror.h"
 #include "textread.h"
 
-std::string RuntimeErrorText(std::uint16_t code, CodeLocation where) {
+std::string CasRuntimeErrorText(std::uint16_t code, CodeLocation where) {
   char text[48];
   std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.", static_cast<unsigned>(code),
                 static_cast<unsigned>(where.Segment), static_cast<unsigned>(where.Offset));

@@ -2,8 +2,7 @@
 
 #include <iterator>
 
-#include "casoptions.h"
-#include "frame.h"
+#include "casstate.h"
 
 namespace {
 
@@ -21,6 +20,9 @@ constexpr int VersionText = 152;
 // The check boxes 101 to 105 stand for the bits 0x01 to 0x10.
 constexpr int FirstOptionBox = 101;
 constexpr int OptionBoxCount = 5;
+
+// The word the dialog shows and ends with, while it is open.
+std::int16_t DialogOptions = 0;
 
 constexpr DialogControl OptionsControls[] = {
     {101, ControlKind::AutoCheckBox, "&Selective import", 10, 58, 108, 12, CheckBoxStyle},
@@ -42,20 +44,20 @@ int OptionsDialogProc(DialogWindow* dialog, unsigned message, std::uintptr_t wPa
     SetDlgItemText(dialog, VersionText, "Version 1.10");
     SetDlgItemText(dialog, CreditText, "by the refimport team");
     for (int i = 0; i < OptionBoxCount; ++i)
-      CheckDlgButton(dialog, FirstOptionBox + i, (CasOptions >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dialog, FirstOptionBox + i, (DialogOptions >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
     return 1;
   }
   if (message != WM_COMMAND) return 0;
   if (wParam == OkCommand) {
-    CasOptions = 0;
+    DialogOptions = 0;
     for (int i = 0; i < OptionBoxCount; ++i)
       if (IsDlgButtonChecked(dialog, FirstOptionBox + i) != 0)
-        CasOptions = static_cast<std::int16_t>(CasOptions + (1 << i));
-    EndDialog(dialog, CasOptions);
+        DialogOptions = static_cast<std::int16_t>(DialogOptions + (1 << i));
+    EndDialog(dialog, DialogOptions);
     return 1;
   }
   if (wParam == AbortCommand) {
-    EndDialog(dialog, CasOptions);
+    EndDialog(dialog, DialogOptions);
     return 1;
   }
   return 0;  // the cancel command (Escape, Close) among them: the dialog stays open
@@ -67,11 +69,12 @@ const DialogTemplate OptionsTemplate = {
     "OPTIONS", "Chemical Abstracts Options", 10, 21, 178, 124,
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, OptionsControls, std::size(OptionsControls)};
 
-std::int16_t ShowOptionsDialog(WindowHandle owner) {
+std::int16_t ShowOptionsDialog(WindowHandle owner, std::int16_t options) {
+  DialogOptions = options;
   const DialogProc proc = MakeProcInstance(&OptionsDialogProc, CasInstance);
   const int result = DialogBox(CasInstance, "Options", owner, proc);
   FreeProcInstance(proc);
   // A dialog that could not be created leaves the options as they were, rather
   // than turning every option on.
-  return result == -1 ? CasOptions : static_cast<std::int16_t>(result);
+  return result == -1 ? options : static_cast<std::int16_t>(result);
 }

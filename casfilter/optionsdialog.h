@@ -7,6 +7,7 @@
 
 extern const platform::DialogTemplate OptionsTemplate;
 
-// Runs the dialog and answers the word it ends with; the word as it was when
-// the dialog cannot be shown.
-std::int16_t ShowOptionsDialog(platform::WindowHandle owner);
+// Runs the dialog with the boxes of the options word and answers the word it
+// ends with: the boxes for OK, the word as it was for Abort and when the
+// dialog cannot be shown.
+std::int16_t ShowOptionsDialog(platform::WindowHandle owner, std::int16_t options);

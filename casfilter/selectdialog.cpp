@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "casstate.h"
-#include "frame.h"
 #include "select.h"
 
 namespace {

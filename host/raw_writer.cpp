@@ -1,22 +1,5 @@
-#include <cstdio>
-
+#include "json.h"
 #include "writer.h"
-
-// Byte n stands for U+00nn: bytes from 0x80 on take two bytes in UTF-8.
-std::string JsonLatin1(const std::string& bytes) {
-  std::string utf8;
-  utf8.reserve(bytes.size());
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      utf8 += ch;
-    } else {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return JsonUtf8(utf8);
-}
 
 namespace {
 

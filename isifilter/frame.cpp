@@ -31,14 +31,15 @@ void IsiExitProc() {
   ExitProc = PreviousExitProc;
 }
 
-}  // namespace
-
-std::string RuntimeErrorText(std::uint16_t code, CodeLocation where) {
+// The message of the runtime-error box, "Runtime error 203 at 0000:1A2B.".
+std::string IsiRuntimeErrorText(std::uint16_t code, CodeLocation where) {
   char text[64];
   platform::wsprintf(text, sizeof text, "Runtime error %d at %04X:%04X.", code, where.Segment,
                      where.Offset);
   return text;
 }
+
+}  // namespace
 
 char* NewSlotText(const char* text, std::size_t length) {
   char* copy = static_cast<char*>(GetMem(length + 1));
@@ -59,6 +60,7 @@ void ReleaseRecordTexts() {
 }
 
 void IsiStartup() {
+  SetRuntimeErrorText(IsiRuntimeErrorText);
   // A library loaded again in the same process starts afresh.
   std::memset(&RefRecord, 0, sizeof RefRecord);
   PendingIoError = 0;

@@ -31,8 +31,9 @@ extern bool IsiOptionsRead;
 extern const char FormatName[];
 extern const char FileSpecs[];
 
-// Library start-up: installs the exit procedure, obtains both buffers, marks
-// the options as not read. Resets every piece of state first.
+// Library start-up: hands the filter's runtime-error message to the contract,
+// installs the exit procedure, obtains both buffers, marks the options as not
+// read. Resets every piece of state first.
 void IsiStartup();
 
 // Reads the next record; answers the record on every path.

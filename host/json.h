@@ -1,0 +1,10 @@
+// JSON string literals of the texts the writers hold: UTF-8, or the filters'
+// 8-bit bytes read as ISO-8859-1.
+#pragma once
+#include <string>
+
+// JSON string literal of UTF-8 text: quotes, backslashes and the control
+// characters escaped, everything else as it is.
+std::string JsonUtf8(const std::string& utf8);
+// JSON string literal of 8-bit text whose byte n stands for U+00nn.
+std::string JsonLatin1(const std::string& bytes);
