@@ -39,19 +39,41 @@ void AppendItem(int slot, const ShortText& item, bool lineEnd) {
   }
 }
 
+// True when the author text ends in a name that no semicolon has closed: the
+// previous AU line broke off inside it.
+bool AuthorNameOpen() {
+  const std::size_t length = SlotLength(Authors);
+  return length > 0 && RefRecord.Slot(Authors)[length - 1] != '\n';
+}
+
+// An author name; one that continues the open name of the line before is
+// joined to it with a space, which counts toward the limit.
+void AppendName(const ShortText& name, bool lineEnd, bool continuesName) {
+  const bool space = continuesName && name.Length > 0;
+  if (AddToCount(Authors, name.Length + 2u + (space ? 1u : 0u)) <= LimitOf(Authors)) {
+    if (space) AppendToSlot(Authors, " ");
+    AppendToSlot(Authors, name);
+    if (lineEnd) AppendToSlot(Authors, "\r\n");
+  } else {
+    Truncated = true;
+  }
+}
+
 // Names separated by semicolons; the text after the last one ends the line
-// without a separator.
+// without a separator, and the next AU line's first name continues it.
 void ParseAuthors() {
   static const ShortText semicolon = MakeShortText(";");
   DropTagColumns(CurrentLine);
+  bool continuesName = AuthorNameOpen();
   ShortText name;
   while (HasChar(CurrentLine, ';')) {
     SplitAtFirstOf(semicolon, CurrentLine, name, CurrentLine);
     TrimSet(WhitespaceSet, name);
-    AppendItem(Authors, name, true);
+    AppendName(name, true, continuesName);
+    continuesName = false;
   }
   TrimSet(WhitespaceSet, CurrentLine);
-  AppendItem(Authors, CurrentLine, false);
+  AppendName(CurrentLine, false, continuesName);
 }
 
 // A CS line goes in front of the address text.

@@ -7,7 +7,16 @@
 #include <cerrno>
 #include <cstring>
 
-InputFile::InputFile(const std::string& path) : path_(path), buffer_(BlockSize) {
+InputFile::InputFile(const std::string& path, const InputSettings& settings, std::uint16_t blockSize)
+    : path_(path),
+      blockSize_(std::max<std::uint16_t>(blockSize, 1)),
+      lineEnds_(settings.lineEnds),
+      block_(blockSize_),
+      buffer_(blockSize_) {
+  if (!KnownEncoding(settings.encoding)) {
+    error_ = "the character set '" + settings.encoding + "' is unknown";
+    return;
+  }
   if (path == "-") {
     fd_ = STDIN_FILENO;
   } else {
@@ -27,10 +36,14 @@ InputFile::InputFile(const std::string& path) : path_(path), buffer_(BlockSize) 
   }
   if (S_ISREG(info.st_mode)) size_ = static_cast<std::uint64_t>(info.st_size);
 
+  ReadPreview();
+  encoding_ = settings.encoding == "auto" ? GuessEncoding(start_, !startIsWhole_) : settings.encoding;
+  transcoder_ = std::make_unique<Transcoder>(encoding_, lineEnds_);
+
   std::memset(&record_, 0, sizeof record_);
   record_.Handle = static_cast<std::uint16_t>(fd_);
   record_.Mode = ModeInput;
-  record_.BufferSize = BlockSize;
+  record_.BufferSize = blockSize_;
   record_.BufferAddr = buffer_.data();
   record_.TransferRoutine = &InputFile::Transfer;
   InputFile* self = this;
@@ -43,24 +56,107 @@ InputFile::~InputFile() {
   if (ownsFd_) close(fd_);
 }
 
+std::string InputFile::Preview() const {
+  std::string text;
+  if (!transcoder_) return text;
+  Transcoder preview(encoding_, lineEnds_);
+  preview.Convert(start_.data(), start_.size(), text);
+  if (startIsWhole_) preview.Finish(text);
+  return text;
+}
+
+bool InputFile::AtKnownEnd() const {
+  return size_ > 0 && converted_ >= size_ && transcoder_ && !transcoder_->Holding() &&
+         pendingUsed_ >= pending_.size() && record_.ReadPos >= record_.DataEnd;
+}
+
+long InputFile::ReadSome(char* into, std::size_t size) {
+  ssize_t n;
+  do {
+    n = read(fd_, into, size);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    error_ = std::strerror(errno);
+    return -1;
+  }
+  bytesRead_ += static_cast<std::uint64_t>(n);
+  return static_cast<long>(n);
+}
+
+// The start is kept whole, so that standard input too can be looked at
+// before the filter reads it.
+void InputFile::ReadPreview() {
+  start_.resize(PreviewSize);
+  std::size_t got = 0;
+  while (got < PreviewSize) {
+    const long n = ReadSome(start_.data() + got, PreviewSize - got);
+    if (n < 0) startFailed_ = true;
+    if (n == 0) startIsWhole_ = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  start_.resize(got);
+}
+
+long InputFile::NextBlock(const char*& data) {
+  if (startUsed_ < start_.size()) {
+    const std::size_t n = std::min<std::size_t>(blockSize_, start_.size() - startUsed_);
+    data = start_.data() + startUsed_;
+    startUsed_ += n;
+    return static_cast<long>(n);
+  }
+  if (startIsWhole_) return 0;
+  if (startFailed_) {
+    startFailed_ = false;
+    return -1;
+  }
+  data = block_.data();
+  return ReadSome(block_.data(), blockSize_);
+}
+
 std::uint16_t InputFile::Transfer(TextRecord* record) {
   InputFile* self;
   std::memcpy(&self, record->UserArea, sizeof self);
   return self->Refill();
 }
 
+std::uint16_t InputFile::Deliver() {
+  const std::size_t n = std::min<std::size_t>(blockSize_, pending_.size() - pendingUsed_);
+  std::memcpy(buffer_.data(), pending_.data() + pendingUsed_, n);
+  pendingUsed_ += n;
+  record_.DataEnd = static_cast<std::uint16_t>(n);
+  delivered_ += n;
+  return 0;
+}
+
 std::uint16_t InputFile::Refill() {
   record_.ReadPos = 0;
   record_.DataEnd = 0;
-  ssize_t n;
-  do {
-    n = read(fd_, buffer_.data(), buffer_.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    error_ = std::strerror(errno);
-    return ReadFailure;
+  for (;;) {
+    if (pendingUsed_ < pending_.size()) return Deliver();
+    pending_.clear();
+    pendingUsed_ = 0;
+    if (finished_) return 0;
+    const bool startDone = startUsed_ >= start_.size() && !startIsWhole_ && !startFailed_;
+    if (startDone && transcoder_->PassesThrough()) {
+      // Nothing to convert: straight into the buffer.
+      const long n = ReadSome(buffer_.data(), blockSize_);
+      if (n < 0) return ReadFailure;
+      finished_ = n == 0;
+      record_.DataEnd = static_cast<std::uint16_t>(n);
+      delivered_ += static_cast<std::uint64_t>(n);
+      converted_ += static_cast<std::uint64_t>(n);
+      return 0;
+    }
+    const char* data = nullptr;
+    const long n = NextBlock(data);
+    if (n < 0) return ReadFailure;
+    if (n == 0) {
+      transcoder_->Finish(pending_);
+      finished_ = true;
+      continue;
+    }
+    converted_ += static_cast<std::uint64_t>(n);
+    transcoder_->Convert(data, static_cast<std::size_t>(n), pending_);
   }
-  record_.DataEnd = static_cast<std::uint16_t>(n);
-  bytesRead_ += static_cast<std::uint64_t>(n);
-  return 0;
 }

@@ -4,16 +4,21 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "detect.h"
+#include "formats.h"
 #include "input.h"
 #include "output.h"
 #include "platform/frontend.h"
+#include "platform/keys.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
 #include "platform/visible.h"
@@ -37,12 +42,46 @@ void Complain(const std::string& text) {
   std::fprintf(stderr, "refimport: %s\n", platform::VisibleText(text).c_str());
 }
 
+// "1 reference", "2 references".
+std::string References(long n) { return std::to_string(n) + (n == 1 ? " reference" : " references"); }
+
+int Usage(const std::string& text) {
+  Complain(text);
+  return ExitUsage;
+}
+
+// A filter that ends the process with code 0 has halted the run (the user
+// answered No to its report, say); the run did not succeed.
+[[noreturn]] void EndHalted() {
+  std::fflush(nullptr);
+  _exit(ExitInputFailed);
+}
+
 // Boxes shown during the current LOADREF call.
 std::vector<ShownBox>* boxesOfCall = nullptr;
 
 void RecordBox(const platform::MessageBoxRequest& box, void*) {
   if (boxesOfCall != nullptr) boxesOfCall->push_back({box.caption, box.text});
 }
+
+// Passes everything on and counts the dialogs (message boxes aside): during an
+// import each one is the filter offering a record for selective import.
+class CountingFrontEnd : public platform::FrontEnd {
+ public:
+  explicit CountingFrontEnd(platform::FrontEnd& inner) : inner_(inner) {}
+  int ShowMessageBox(const platform::MessageBoxRequest& box) override { return inner_.ShowMessageBox(box); }
+  void RunDialog(platform::DialogWindow& dialog) override {
+    if (!platform::IsMessageBox(dialog)) ++dialogs_;
+    inner_.RunDialog(dialog);
+  }
+  // The dialogs shown since the last call.
+  long TakeCount() { return std::exchange(dialogs_, 0); }
+
+ private:
+  platform::FrontEnd& inner_;
+  long dialogs_ = 0;
+};
+CountingFrontEnd* dialogCounter = nullptr;
 
 // Plug-ins loaded for their names and file patterns. Each input is imported
 // by a fresh load (Fresh), so that nothing a filter kept from one input, such
@@ -65,14 +104,13 @@ class PluginSet {
     return (loaded_[path] = std::move(plugin)).get();
   }
 
-  // The bundled filter whose file patterns claim the file.
-  FilterPlugin* ForFile(const std::string& file, std::string& error) {
+  // The bundled filter whose file patterns claim the file, or null.
+  FilterPlugin* ForName(const std::string& file) {
+    std::string error;
     for (const std::string& name : BundledFilters()) {
       FilterPlugin* plugin = Get(name, error);
       if (plugin != nullptr && plugin->ClaimsFile(file)) return plugin;
     }
-    error = "cannot tell which filter reads " + file +
-            " from its name; choose one with --filter cas or --filter isi";
     return nullptr;
   }
 
@@ -93,6 +131,8 @@ struct ImportOptions {
   std::string settings;
   std::string format;
   std::string output;
+  std::string lineEnds = "auto";
+  std::string encoding = "auto";
   bool quiet = false;
 };
 
@@ -101,6 +141,8 @@ struct FileSummary {
   long delivered = 0;
   long skipped = 0;    // LoadNone for a record that was read
   long truncated = 0;  // calls that showed the truncation alert
+  long replaced = 0;   // characters that Windows-1252 lacks
+  long declined = 0;   // records offered in selective import and not taken
 };
 
 // What the process-end hook needs to finish the output when a filter stops
@@ -111,6 +153,7 @@ struct RunState {
   Progress* progress = nullptr;
   const FileSummary* current = nullptr;
   long total = 0;
+  long declined = 0;
 };
 RunState* activeRun = nullptr;
 
@@ -124,11 +167,13 @@ void FinishAfterStop(int code) {
   if (!kept) run.output->Discard();
   const std::string name = run.current != nullptr ? run.current->name : std::string("the input");
   std::string where = toFile ? run.output->Path() : std::string("the output");
-  Complain(name + ": the filter stopped the run (code " + std::to_string(code) + ") after " +
-           std::to_string(run.current != nullptr ? run.current->delivered : 0) + " references; " +
+  const std::string how = code == 0 ? "halted the run" : "stopped the run (code " + std::to_string(code) + ")";
+  Complain(name + ": the filter " + how + " after " +
+           References(run.current != nullptr ? run.current->delivered : 0) + "; " +
            (kept ? "what was delivered before is complete in " + where
                  : error.empty() ? where + " is left as it was" : error));
   if (const std::string cause = StopCause(code); !cause.empty()) Complain(cause);
+  if (code == 0) EndHalted();
   // The platform then ends the process with the stop's own code as its status.
 }
 
@@ -138,37 +183,67 @@ bool CarriesRecord(const Reference& ref) {
   return ref.status == 2 && !ref.slots.empty() && ref.Slot(1) && !ref.Slot(1)->empty();
 }
 
-// Imports one file; answers false when it could not be read.
-bool ImportFile(FilterPlugin& plugin, const std::string& file, const std::string& iniPath,
-                ReferenceWriter& writer, Progress& progress, FileSummary& summary) {
-  InputFile input(file);
-  if (!input.IsOpen()) {
-    Complain("cannot open " + summary.name + ": " + input.Error() + "; check the name and the permissions");
-    return false;
+// The filter for a file: --filter, else the patterns of the file's name, else
+// the records that the file's start holds.
+FilterPlugin* ChooseFilter(const ImportOptions& options, PluginSet& plugins, const std::string& file,
+                           const InputFile& input, const std::string& name, std::string& error) {
+  if (!options.filter.empty()) return plugins.Get(options.filter, error);
+  if (file != "-") {
+    if (FilterPlugin* plugin = plugins.ForName(file)) return plugin;
   }
+  const char* filter = nullptr;
+  switch (MatchContent(input.Preview())) {
+    case ContentMatch::Cas: filter = "cas"; break;
+    case ContentMatch::Isi: filter = "isi"; break;
+    case ContentMatch::None:
+      error = "cannot tell which filter reads " + name +
+              ": no filter claims its name and its start holds no CAS or BIDS (ISI) record; "
+              "choose one with --filter cas or --filter isi";
+      return nullptr;
+    case ContentMatch::Both:
+      error = "cannot tell which filter reads " + name +
+              ": its start holds both CAS and BIDS (ISI) records; choose one with --filter cas or --filter isi";
+      return nullptr;
+  }
+  FilterPlugin* plugin = plugins.Get(filter, error);
+  if (plugin != nullptr && !options.quiet)
+    std::fprintf(stderr, "refimport: %s: read as %s (chosen by content)\n", name.c_str(), plugin->FormatName().c_str());
+  return plugin;
+}
+
+// Imports one file; answers false when it could not be read.
+bool ImportFile(FilterPlugin& plugin, InputFile& input, const std::string& iniPath,
+                ReferenceWriter& writer, Progress& progress, FileSummary& summary) {
   progress.Start(summary.name, input.Size());
   for (;;) {
     const std::uint64_t before = input.Position();
     std::vector<ShownBox> boxes;
     boxesOfCall = &boxes;
+    dialogCounter->TakeCount();
     const void* record = plugin.loadRef(HostWindow, &input.Record(), iniPath.c_str());
     boxesOfCall = nullptr;
     Reference ref = CopyRecord(record, plugin.SlotCount());
     ref.boxes = std::move(boxes);
     for (const ShownBox& box : ref.boxes) summary.truncated += box.caption == TruncatedCaption;
+    // Every record offered but the one delivered (if any) was declined.
+    if (const long offered = dialogCounter->TakeCount(); offered > 0) {
+      summary.declined += offered - (ref.status != 2 ? 1 : 0);
+      activeRun->declined += offered - (ref.status != 2 ? 1 : 0);
+    }
     writer.Write(ref);
     if (activeRun->output->Failed()) return false;  // the run ends at once
     if (ref.status != 2) {
       ++summary.delivered;
       ++activeRun->total;
     }
-    progress.Update(input.Position(), summary.delivered);
+    progress.Update(input.SourcePosition(), summary.delivered);
     if (ref.status == 0) continue;
     if (!CarriesRecord(ref)) break;
     ++summary.skipped;
     if (input.Position() == before || input.AtKnownEnd()) break;
   }
-  progress.Finish(input.Position(), summary.delivered);
+  progress.Clear();
+  summary.replaced = input.Replaced();
   if (!input.Error().empty()) {
     Complain("reading " + summary.name + " failed: " + input.Error());
     return false;
@@ -176,15 +251,19 @@ bool ImportFile(FilterPlugin& plugin, const std::string& file, const std::string
   return true;
 }
 
+// ", 3 characters replaced" for the summary line, or nothing.
+std::string ReplacedNote(long replaced) {
+  if (replaced == 0) return "";
+  return ", " + std::to_string(replaced) + (replaced == 1 ? " character" : " characters") + " replaced";
+}
+
+
+// The format asked for, else the one the -o file's ending names; "" when
+// that ending names none.
 std::string FormatForOutput(const ImportOptions& options) {
   if (!options.format.empty()) return options.format;
-  const std::string& out = options.output;
-  for (const auto& [ending, format] : std::vector<std::pair<std::string, std::string>>{
-           {".ris", "ris"}, {".bib", "bibtex"}, {".json", "csl-json"}, {".txt", "text"}}) {
-    if (out.size() > ending.size() && out.compare(out.size() - ending.size(), ending.size(), ending) == 0)
-      return format;
-  }
-  return "text";
+  if (options.output.empty() || options.output == "-") return "text";
+  return FormatForFile(options.output);
 }
 
 int RunImport(const ImportOptions& options, PluginSet& plugins, const std::string& iniPath) {
@@ -211,41 +290,50 @@ int RunImport(const ImportOptions& options, PluginSet& plugins, const std::strin
   Progress progress(!options.quiet && isatty(STDERR_FILENO));
   RunState run{writer.get(), &output, &progress, nullptr, 0};
   activeRun = &run;
-  platform::SetProcessEndHook(&FinishAfterStop);
+  const platform::ProcessEndHook previousHook = platform::SetProcessEndHook(&FinishAfterStop);
 
+  const InputSettings settings{options.lineEnds == "as-is" ? LineEnds::AsIs : LineEnds::Auto, options.encoding};
   writer->Begin();
   int status = ExitOk;
   for (const std::string& file : options.files) {
     FileSummary summary;
     summary.name = file == "-" ? "standard input" : file;
     run.current = &summary;
-    FilterPlugin* plugin =
-        options.filter.empty() ? plugins.ForFile(file, error) : plugins.Get(options.filter, error);
+    InputFile input(file, settings);
+    if (!input.IsOpen()) {
+      Complain("cannot open " + summary.name + ": " + input.Error() + "; check the name and the permissions");
+      status = ExitInputFailed;
+      continue;
+    }
+    FilterPlugin* plugin = ChooseFilter(options, plugins, file, input, summary.name, error);
     if (plugin != nullptr) plugin = plugins.Fresh(plugin, error);
     if (plugin == nullptr) {
       Complain(error);
       status = ExitInputFailed;
       continue;
     }
-    const bool read = ImportFile(*plugin, file, iniPath, *writer, progress, summary);
+    const bool read = ImportFile(*plugin, input, iniPath, *writer, progress, summary);
     if (output.Failed()) break;
     if (!read) {
       status = ExitInputFailed;
       continue;
     }
     if (!options.quiet) {
-      std::fprintf(stderr, "refimport: %s: %ld references, %ld skipped, %ld truncated\n",
-                   platform::VisibleText(summary.name).c_str(),
-                   summary.delivered, summary.skipped, summary.truncated);
+      const std::string declined =
+          summary.declined > 0 ? ", " + std::to_string(summary.declined) + " declined" : std::string();
+      std::fprintf(stderr, "refimport: %s: %s, %ld skipped, %ld truncated%s%s\n",
+                   platform::VisibleText(summary.name).c_str(), References(summary.delivered).c_str(),
+                   summary.skipped, summary.truncated, declined.c_str(), ReplacedNote(summary.replaced).c_str());
     }
-    if (summary.delivered == 0) {
+    // Declining every record is the user's choice, not a file the filter cannot read.
+    if (summary.delivered == 0 && summary.declined == 0) {
       Complain(summary.name + " holds no reference that the " + plugin->FormatName() +
                " filter could read; check the file, or choose another filter with --filter");
       status = ExitInputFailed;
     }
   }
   writer->End();
-  platform::SetProcessEndHook(nullptr);
+  platform::SetProcessEndHook(previousHook);
   activeRun = nullptr;
 
   if (output.Failed()) {
@@ -255,8 +343,9 @@ int RunImport(const ImportOptions& options, PluginSet& plugins, const std::strin
   }
   if (output.ToFile() && run.total == 0) {
     output.Discard();
-    Complain("no reference was read; " + output.Path() + " is left as it was");
-    return ExitInputFailed;
+    Complain(std::string(run.declined > 0 ? "no reference was imported; " : "no reference was read; ") +
+             output.Path() + " is left as it was");
+    return run.declined > 0 ? status : ExitInputFailed;
   }
   if (!output.Commit(error)) {
     Complain(error);
@@ -288,21 +377,65 @@ int RunFilters(PluginSet& plugins) {
       continue;
     }
     std::printf("%s: %s (%s)\n", name.c_str(), plugin->FormatName().c_str(), plugin->Path().c_str());
+    // The catch-all pattern chooses nothing here.
     for (const FileSpec& spec : plugin->FileSpecs())
-      std::printf("  %-24s %s\n", spec.description.c_str(), spec.pattern.c_str());
+      if (!spec.MatchesAnything()) std::printf("  %-24s %s\n", spec.description.c_str(), spec.pattern.c_str());
   }
   return status;
+}
+
+int RunFormats() {
+  for (const OutputFormat& format : OutputFormats()) {
+    std::string endings;
+    for (const std::string& ending : format.endings) {
+      if (!endings.empty()) endings += ' ';
+      endings += ending;
+    }
+    std::printf("%-9s %-7s %s\n", format.name.c_str(), endings.c_str(), format.description.c_str());
+  }
+  return ExitOk;
+}
+
+// A parse error in words a user of refimport reads.
+std::string UsageText(const CLI::ParseError& e) {
+  std::string text = e.what();
+  if (const std::string extra = "The following argument was not expected: "; text.starts_with(extra))
+    return "unknown option or argument " + text.substr(extra.size());
+  if (const std::string extras = "The following arguments were not expected: "; text.starts_with(extras))
+    return "unknown options or arguments " + text.substr(extras.size());
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+// The command line's own checks: key names, the output's format.
+std::optional<std::string> CheckUsage(const ImportOptions& options, const std::string& keys) {
+  for (const std::string& name : platform::ScriptedFrontEnd::ParseKeys(keys))
+    if (!platform::ParseKeyName(name))
+      return "--keys: '" + name + "' is not a key name; give names separated by blanks: " +
+             platform::KeyNameList();
+  if (!options.format.empty()) {
+    for (const OutputFormat& format : OutputFormats())
+      if (format.name == options.format) return std::nullopt;
+    return "--format: '" + options.format + "' is not a format; the formats are " + FormatNameList();
+  }
+  if (FormatForOutput(options).empty())
+    return "-o " + options.output + ": the ending " + std::filesystem::path(options.output).extension().string() +
+           " names no format; give --format (" + FormatNameList() + ") or one of the endings " +
+           FormatEndingList();
+  return std::nullopt;
 }
 
 constexpr const char* Examples = R"(Examples:
   refimport examples/zeolites.isi                 list the references on the terminal
   refimport -o refs.bib examples/*.CA             BibTeX for every CAS file in one file
-  refimport --format ris - < download.txt --filter isi
+  refimport --format ris < download.txt           standard input; the filter chosen by content
   refimport options --filter cas                  choose what the CAS filter imports
 
-Exit status: 0 success; 1 an input could not be read or gave no reference, or the
-output could not be written; 2 a usage error; a filter's runtime-error stop gives
-its code (such as 203).)";
+Exit status: 0 success (also when every record was declined); 1 an input could
+not be read or gave no reference, the output could not be written, the options
+could not be stored, or a filter halted the run; 2 a usage error or a settings
+file that cannot be used; a filter's runtime-error stop gives its code (such as
+203).)";
 
 }  // namespace
 
@@ -316,47 +449,66 @@ int main(int argc, char** argv) {
   app.footer(Examples);
   ImportOptions options;
   std::string keys;
-  app.add_option("FILE", options.files, "input files, all written to one output; - reads standard input")
+  app.add_option("FILE", options.files, "input files, all written to one output; - reads standard input,\n"
+                 "as does no FILE when standard input is not a terminal")
       ->type_name("");
   app.add_option("-f,--format", options.format,
                  "text (the default), ris, bibtex, csl-json or raw; with -o and no format,\n"
-                 "the file's ending .ris, .bib, .json or .txt chooses it")
-      ->check(CLI::IsMember(FormatNames()))
+                 "the file's ending (.txt, .ris, .bib, .json, .jsonl, in any case) chooses it")
       ->type_name("FORMAT");
   app.add_option("-o,--output", options.output,
                  "write to FILE (replaced when the run ends) instead of standard output")
       ->type_name("FILE");
   const CLI::Validator filterName([](const std::string& value) { return CheckFilterArgument(value); }, "");
-  app.add_option("--filter", options.filter, "cas, isi or the path of a filter plug-in (default: by file name)")
+  app.add_option("--filter", options.filter, "cas, isi or the path of a filter plug-in (default: by file name,\n"
+                 "else by the records the file's first 64 KiB hold)")
       ->check(filterName)
       ->type_name("NAME");
   app.add_option("--settings", options.settings, "the settings file (default: ~/.config/refimport.ini)")
       ->type_name("FILE");
-  app.add_option("--keys", keys, "answer dialogs and boxes with these keys, e.g. \"Tab Space Enter\"")
+  app.add_option("--keys", keys,
+                 "answer dialogs and boxes with these keys, e.g. \"Tab Space Enter\": Enter,\n"
+                 "Escape, Tab, Shift+Tab, Space, Close, or a mnemonic such as c or Alt+c")
       ->type_name("KEYS");
-  app.add_flag("-q,--quiet", options.quiet, "no progress bar and no summary");
+  app.add_option("--line-ends", options.lineEnds,
+                 "auto (the default): a file whose first line end is a bare LF gets CR LF\n"
+                 "for every bare LF; as-is: the filters get the line ends as they are")
+      ->check(CLI::IsMember({"auto", "as-is"}))
+      ->type_name("MODE");
+  app.add_option("--encoding", options.encoding,
+                 "the inputs' character set, any name iconv knows (utf-8, cp850, ...);\n"
+                 "auto (the default): UTF-8 if the file starts with a byte order mark or\n"
+                 "its first 64 KiB are valid UTF-8, else Windows-1252")
+      ->check(CLI::Validator(
+          [](std::string& name) { return KnownEncoding(name) ? std::string() : "unknown character set: " + name; },
+          ""))
+      ->type_name("NAME");
+    app.add_flag("-q,--quiet", options.quiet, "no progress bar, no summary, no note of a dialog answered for you");
 
   auto* optionsCommand = app.add_subcommand("options", "show a filter's options dialog");
   std::string optionsFilter;
   optionsCommand->add_option("--filter", optionsFilter, "cas or isi")->required()->check(filterName);
   optionsCommand->add_option("--settings", options.settings, "the settings file");
   optionsCommand->add_option("--keys", keys, "answer the dialog with these keys");
+  optionsCommand->add_flag("-q,--quiet", options.quiet, "no note of a dialog answered without a person");
   auto* filtersCommand = app.add_subcommand("filters", "list the filters and the files they read");
+  auto* formatsCommand = app.add_subcommand("formats", "list the output formats and their file endings");
   app.require_subcommand(0, 1);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    std::ostringstream out, err;
-    const int code = app.exit(e, out, err);
-    std::fputs(out.str().c_str(), stdout);
-    std::fputs(platform::VisibleText(err.str(), true).c_str(), stderr);
-    return code == 0 ? ExitOk : ExitUsage;
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    return Usage(UsageText(e) + "; see refimport --help");
   }
+  if (const std::optional<std::string> wrong = CheckUsage(options, keys)) return Usage(*wrong);
+  if (formatsCommand->parsed()) return RunFormats();
 
   std::unique_ptr<platform::FrontEnd> frontEnd =
-      platform::MakeFrontEnd(keys.empty() ? std::nullopt : std::optional<std::string>(keys));
-  platform::SetFrontEnd(frontEnd.get());
+      platform::MakeFrontEnd(keys.empty() ? std::nullopt : std::optional<std::string>(keys), options.quiet);
+  CountingFrontEnd counting(*frontEnd);
+  dialogCounter = &counting;
+  platform::SetFrontEnd(&counting);
   struct FrontEndReset {
     ~FrontEndReset() { platform::SetFrontEnd(nullptr); }
   } frontEndReset;
@@ -364,6 +516,10 @@ int main(int argc, char** argv) {
   platform::SetProcessEndHook([](int code) {
     if (const std::string cause = StopCause(code); !cause.empty()) Complain(cause);
     std::fflush(stdout);
+    if (code == 0) {
+      Complain("the filter halted the run");
+      EndHalted();
+    }
   });
 
   PluginSet plugins;
@@ -376,6 +532,7 @@ int main(int argc, char** argv) {
     return ExitUsage;
   }
   if (optionsCommand->parsed()) return RunOptions(optionsFilter, plugins, iniPath);
+  if (options.files.empty() && !isatty(STDIN_FILENO)) options.files.push_back("-");
   if (options.files.empty()) {
     Complain("no input file; see refimport --help");
     return ExitUsage;

@@ -57,7 +57,7 @@ std::vector<FileSpec> FilterPlugin::FileSpecs() const {
 bool FilterPlugin::ClaimsFile(const std::string& fileName) const {
   const std::string base = fs::path(fileName).filename().string();
   for (const FileSpec& spec : FileSpecs()) {
-    if (spec.pattern == "*.*" || spec.pattern == "*") continue;
+    if (spec.MatchesAnything()) continue;
     if (fnmatch(spec.pattern.c_str(), base.c_str(), FNM_CASEFOLD) == 0) return true;
   }
   return false;

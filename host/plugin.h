@@ -10,6 +10,8 @@
 struct FileSpec {
   std::string description;
   std::string pattern;
+  // The catch-all pattern ("*.*", "*"), which says nothing about the file.
+  bool MatchesAnything() const { return pattern == "*.*" || pattern == "*"; }
 };
 
 class FilterPlugin {

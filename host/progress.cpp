@@ -20,11 +20,21 @@ int TerminalWidth() {
   return 80;
 }
 
-std::string Megabytes(std::uint64_t bytes) {
+}  // namespace
+
+std::string ByteAmount(std::uint64_t bytes, std::uint64_t scale) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  if (scale < 1024) {
+    std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+  } else {
+    const bool mebi = scale >= 1024 * 1024;
+    std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / (mebi ? 1048576.0 : 1024.0),
+                  mebi ? "MiB" : "KiB");
+  }
   return text;
 }
+
+namespace {
 
 // Run by a signal handler while the bar is shown.
 void ClearLineOnSignal() {
@@ -57,13 +67,6 @@ void Progress::Update(std::uint64_t bytes, long references) {
   Draw(bytes, references);
 }
 
-void Progress::Finish(std::uint64_t bytes, long references) {
-  if (!shown_) return;
-  Draw(bytes, references);
-  std::fputc('\n', stderr);
-  Hidden();
-}
-
 void Progress::Clear() {
   if (!shown_) return;
   std::fputs("\r\033[K", stderr);
@@ -82,7 +85,8 @@ void Progress::Draw(std::uint64_t bytes, long references) {
     const double done = bytes >= size_ ? 1.0 : static_cast<double>(bytes) / static_cast<double>(size_);
     char percent[8];
     std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(done * 100));
-    const std::string tail = std::string(" ") + percent + "  " + Megabytes(bytes) + " of " + Megabytes(size_) + counts;
+    const std::string tail =
+        std::string(" ") + percent + "  " + ByteAmount(bytes, size_) + " of " + ByteAmount(size_, size_) + counts;
     // The name takes at most half of what the numbers leave, the bar the rest.
     const int room = TerminalWidth() - 1 - static_cast<int>(tail.size()) - 3;
     const std::size_t nameRoom = static_cast<std::size_t>(std::max(8, room / 2));
@@ -92,7 +96,7 @@ void Progress::Draw(std::uint64_t bytes, long references) {
     const int filled = static_cast<int>(done * barWidth);
     line = name + " [" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "]" + tail;
   } else {
-    line = name_ + "  " + Megabytes(bytes) + counts;
+    line = name_ + "  " + ByteAmount(bytes, bytes) + counts;
   }
   if (!shown_) platform::HoldTerminalRestore(&ClearLineOnSignal);
   shown_ = true;

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+// Bytes in the unit that suits scale (the file's size, or the count itself
+// when the size is unknown): "812 bytes", "40.3 KiB", "100.0 MiB".
+std::string ByteAmount(std::uint64_t bytes, std::uint64_t scale);
+
 class Progress {
  public:
   explicit Progress(bool enabled) : enabled_(enabled) {}
@@ -18,9 +22,8 @@ class Progress {
   void Start(const std::string& name, std::uint64_t size);
   // Cheap to call after every reference; redraws a few times a second.
   void Update(std::uint64_t bytes, long references);
-  // Leaves the last state drawn on its line and ends the line, if drawn.
-  void Finish(std::uint64_t bytes, long references);
-  // Clears the bar's line, if drawn (before other messages).
+  // Clears the bar's line, if drawn: when the file is done, and before other
+  // messages.
   void Clear();
 
  private:

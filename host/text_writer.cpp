@@ -42,7 +42,7 @@ class TextWriter : public ReferenceWriter {
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
     const Entry e = MakeEntry(ref);
-    text_ = count_ == 0 ? "" : "\n";
+    text_.assign(count_ == 0 ? 0 : 1, '\n');
     text_ += std::to_string(++count_) + ". " + KindName(e.kind) + "\n";
     Line("Authors", Join(e.authors));
     Line("Editors", Join(e.editors));
@@ -75,7 +75,7 @@ class TextWriter : public ReferenceWriter {
       pos = end + 1;
       if (word.empty()) continue;
       if (!first && column + 1 + Columns(word) > Width) {
-        text_ += "\n" + std::string(head.size(), ' ');
+        text_ += '\n' + std::string(head.size(), ' ');
         column = head.size();
       } else if (!first) {
         text_ += ' ';

@@ -20,9 +20,15 @@ void UpcaseLetter(char& c) {
     c = static_cast<char>(code - 0x20);
 }
 
-void LowerCaseAscii(char* text) {
-  for (char* p = text; *p != '\0'; ++p)
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + 0x20);
+// Lower-cases the capitals whose small letter lies 0x20 above them (A-Z, and
+// 0xC0-0xDE but for the multiplication sign), the mirror of UpcaseLetter, so
+// that accented capitals inside a word follow the letters around them.
+void LowerCaseLetters(char* text) {
+  for (char* p = text; *p != '\0'; ++p) {
+    const auto code = static_cast<std::uint8_t>(*p);
+    if ((code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE && code != 0xD7))
+      *p = static_cast<char>(code + 0x20);
+  }
 }
 
 // A text being built in LineBuffer; what would pass its capacity is cut.
@@ -51,7 +57,7 @@ void JoinAndCaseFields() {
     for (char* p = text; *p != '\0'; ++p)
       if (*p == JoinMark) *p = ' ';
     if (IsiOptions & OptLowerCase) {
-      LowerCaseAscii(text);
+      LowerCaseLetters(text);
       UpcaseLetter(text[0]);
     }
   }

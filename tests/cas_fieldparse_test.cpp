@@ -62,6 +62,20 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
+// AU lines of closed names (each counting 253 with the empty rest after its
+// semicolon), then one open name, that
+// bring the author count to exactly target.
+std::vector<std::string> AuthorsUpTo(int target) {
+  std::vector<std::string> lines;
+  int count = 0;
+  while (target - count > 252) {
+    lines.push_back((lines.empty() ? "AU   " : "     ") + Repeat('a', 249) + ";");
+    count += 253;
+  }
+  lines.push_back((lines.empty() ? "AU   " : "     ") + Repeat('b', static_cast<std::size_t>(target - count - 2)));
+  return lines;
+}
+
 struct HandlerCase {
   const char* name;
   std::int16_t options;
@@ -90,8 +104,16 @@ std::vector<HandlerCase> HandlerCases() {
        {{Title, "First  part second part "}}, {{Title, 24}}, false},
       {"AuthorsSplitAtSemicolons", 0, {"AU   Smith, J.; Jones, K."},
        {{Authors, "Smith, J.\r\nJones, K."}}, {{Authors, 22}}, false},
-      {"AuthorContinuationFollowsWithoutSeparator", 0, {"AU   Smith, J.; Jones, K.", "     Brown, A."},
-       {{Authors, "Smith, J.\r\nJones, K.Brown, A."}}, {{Authors, 33}}, false},
+      {"AuthorContinuationJoinsTheOpenNameWithASpace", 0, {"AU   Smith, J.; Jones, K.", "     Brown, A."},
+       {{Authors, "Smith, J.\r\nJones, K. Brown, A."}}, {{Authors, 34}}, false},
+      {"AuthorNameCutByALineBreak", 0, {"AU   Marcus, Bonnie", "     K."},
+       {{Authors, "Marcus, Bonnie K."}}, {{Authors, 21}}, false},
+      {"OnlyTheFirstPieceContinuesTheName", 0, {"AU   Marcus, Bonnie", "     K.; Smith, J."},
+       {{Authors, "Marcus, Bonnie K.\r\nSmith, J."}}, {{Authors, 32}}, false},
+      {"ContinuationStartingWithASemicolonClosesTheName", 0, {"AU   Smith", "     ; Jones"},
+       {{Authors, "Smith\r\nJones"}}, {{Authors, 16}}, false},
+      {"JoiningSpaceReachesTheLimitExactly", 0, Join(AuthorsUpTo(1019), {"     K."}), {}, {{Authors, 1024}}, false},
+      {"JoiningSpaceBeyondTheLimit", 0, Join(AuthorsUpTo(1020), {"     K."}), {}, {{Authors, 1025}}, true},
       {"AuthorLineEndingInSemicolon", 0, {"AU   Smith, J.;", "AU   Jones, K."},
        {{Authors, "Smith, J.\r\nJones, K."}}, {{Authors, 24}}, false},
       {"CorporateSourcesInFrontLocationAtTheEnd", 0, {"CS   Dept. A ", "CS   Dept. B", "LO   Town"},

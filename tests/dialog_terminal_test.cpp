@@ -14,12 +14,13 @@ namespace {
 // The demo program in a terminal; it prints its result to a file.
 class TerminalDialog : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(100, 30); }
+  void Start(int width, int height) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     result_ = (std::filesystem::temp_directory_path() /
                ("dialog_test_" + std::to_string(getpid()) + ".out")).string();
     std::filesystem::remove(result_);
-    terminal_ = std::make_unique<TmuxSession>(BIN_DIR "/dialog_demo > " + result_);
+    terminal_ = std::make_unique<TmuxSession>(BIN_DIR "/dialog_demo > " + result_, width, height);
     ASSERT_TRUE(terminal_->Started());
   }
   void TearDown() override {
@@ -61,6 +62,25 @@ TEST_F(TerminalDialog, EscapeCancels) {
   ASSERT_TRUE(PaneShows(" Test ")) << Pane();
   Send("Escape");
   EXPECT_EQ(Result(), "result=2 alpha=0 beta=1");
+}
+
+// The test dialog needs 32 by 10 cells.
+class SmallTerminalDialog : public TerminalDialog {
+ protected:
+  void SetUp() override { Start(24, 8); }
+};
+
+TEST_F(SmallTerminalDialog, SaysItIsTooSmallAndShowsTheDialogWhenItGrows) {
+  ASSERT_TRUE(PaneShows("The terminal is too")) << Pane();
+  EXPECT_NE(Pane().find("needs 32"), std::string::npos) << Pane();
+  Send("Escape");  // not taken while the dialog cannot be seen
+  terminal_->Resize(100, 30);
+  ASSERT_TRUE(PaneShows(" Test ")) << Pane();
+  EXPECT_EQ(Pane().find("The terminal is too"), std::string::npos) << Pane();
+  Send("a");
+  EXPECT_TRUE(PaneShows("[X] Alpha")) << Pane();
+  Send("Enter");
+  EXPECT_EQ(Result(), "result=1 alpha=1 beta=1");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Golden pairs: every input under fixtures/FILTER/ that has NAME.raw.jsonl beside
 // it must give exactly that raw dump; every other filter's inputs are negative
-// cases and must give no reference. NAME.ini, when present, is the settings file.
+// cases and must give no reference. NAME.ini, when present, is the settings file;
+// NAME.args, when present, holds more of refimport's arguments, one per line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "support/run.h"
 
@@ -25,7 +27,7 @@ std::vector<Golden> FindGoldenPairs() {
     for (const auto& entry : fs::directory_iterator(dir)) {
       const fs::path input = entry.path();
       const std::string name = input.filename().string();
-      if (name.ends_with(".raw.jsonl") || name.ends_with(".ini")) continue;
+      if (name.ends_with(".raw.jsonl") || name.ends_with(".ini") || name.ends_with(".args")) continue;
       fs::path expected = input;
       expected.replace_extension(".raw.jsonl");
       if (fs::exists(expected)) pairs.push_back({filter, input, expected});
@@ -41,12 +43,25 @@ std::string SettingsFor(const fs::path& input) {
   return TempSettings(fs::exists(ini) ? ReadFile(ini) : "");
 }
 
+std::vector<std::string> ArgumentsFor(const Golden& g, const std::string& filter, const std::string& ini) {
+  std::vector<std::string> args = {"--filter", filter, "--settings", ini, "--format", "raw"};
+  fs::path extra = g.input;
+  extra.replace_extension(".args");
+  if (fs::exists(extra)) {
+    std::istringstream lines(ReadFile(extra));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) args.push_back(line);
+  }
+  args.push_back(g.input.string());
+  return args;
+}
+
 TEST(GoldenPairs, EachInputGivesItsRawDump) {
   const auto pairs = FindGoldenPairs();
   ASSERT_FALSE(pairs.empty());
   for (const Golden& g : pairs) {
     const std::string ini = SettingsFor(g.input);
-    const RunResult r = RunRefimport({"--filter", g.filter, "--settings", ini, "--format", "raw", g.input});
+    const RunResult r = RunRefimport(ArgumentsFor(g, g.filter, ini));
     EXPECT_EQ(r.out, ReadFile(g.expected)) << g.input << "\n" << r.err;
     std::remove(ini.c_str());
   }
@@ -57,7 +72,7 @@ TEST(GoldenPairs, TheOtherFiltersInputsGiveNoReference) {
     for (const char* other : {"cas", "isi"}) {
       if (g.filter == other) continue;
       const std::string ini = SettingsFor(g.input);
-      const RunResult r = RunRefimport({"--filter", other, "--settings", ini, "--format", "raw", g.input});
+      const RunResult r = RunRefimport(ArgumentsFor(g, other, ini));
       EXPECT_EQ(r.status, 1) << other << " on " << g.input;
       EXPECT_EQ(r.out.find("\"status\":0"), std::string::npos) << other << " on " << g.input;
       EXPECT_EQ(r.out.find("\"status\":1"), std::string::npos) << other << " on " << g.input;

@@ -1,6 +1,7 @@
 // The progress bar in a real terminal: refimport runs inside a private tmux
 // server over a generated file of about 100 MB, and the pane shows the bar
-// with the references counted, then the summary line; a signal clears it.
+// with the references counted, then only the summary line; a signal clears
+// it. The amounts it shows are in units that suit the file's size.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,10 +14,23 @@
 #include <thread>
 #include <vector>
 
+#include "progress.h"
 #include "support/run.h"
 #include "support/tmux.h"
 
 namespace {
+
+TEST(ProgressBar, ShowsAmountsInTheUnitThatSuitsTheSize) {
+  const struct {
+    std::uint64_t bytes, scale;
+    const char* shown;
+  } cases[] = {
+      {0, 0, "0 bytes"},          {300, 812, "300 bytes"},        {812, 812, "812 bytes"},
+      {512, 2048, "0.5 KiB"},     {2048, 2048, "2.0 KiB"},        {1000000, 1000000, "976.6 KiB"},
+      {0, 104857600, "0.0 MiB"},  {104857600, 104857600, "100.0 MiB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ByteAmount(c.bytes, c.scale), c.shown) << c.bytes << " of " << c.scale;
+}
 
 std::string GenerateLargeIsiFile(const std::string& path) {
   const std::string record =
@@ -41,13 +55,15 @@ TEST(ProgressBar, ShowsOnTheTerminalWhileALargeFileIsRead) {
 
   TmuxSession terminal(RefimportCommand({"--settings", ini, "-o", output, input}), 100, 12);
   ASSERT_TRUE(terminal.Started());
+  EXPECT_TRUE(terminal.Shows(" [#")) << terminal.Screen();
+  const std::string running = terminal.Screen();
   terminal.WaitForEnd();
   const std::string screen = terminal.Screen();
 
-  EXPECT_NE(screen.find(" [####"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("] 100%  100.0 MB of 100.0 MB"), std::string::npos) << screen;
-  EXPECT_NE(screen.find(" refs"), std::string::npos) << screen;
+  EXPECT_NE(running.find(" MiB of 100.0 MiB  "), std::string::npos) << running;
+  EXPECT_NE(running.find(" refs"), std::string::npos) << running;
   EXPECT_NE(screen.find(" references, 0 skipped, 0 truncated"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("MiB of"), std::string::npos) << "the bar is cleared at the end:\n" << screen;
   std::remove(input.c_str());
   std::remove(output.c_str());
   std::remove(ini.c_str());
@@ -77,10 +93,13 @@ TEST(ProgressBar, ASignalClearsItsLine) {
                          100, 12);
     ASSERT_TRUE(terminal.Started());
     // The input comes in two parts; the bar shows from the second on, and
-    // then the import waits for more.
+    // then the import waits for more. The first part passes the 64 KiB that
+    // the host looks at before it reads on.
     const int fifo = open(input.c_str(), O_WRONLY);
     ASSERT_GE(fifo, 0);
-    ASSERT_EQ(write(fifo, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+    std::string first;
+    while (first.size() <= 64 * 1024) first += records;
+    ASSERT_EQ(write(fifo, first.data(), first.size()), static_cast<ssize_t>(first.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ASSERT_EQ(write(fifo, records.data(), records.size()), static_cast<ssize_t>(records.size()));
     ASSERT_TRUE(terminal.Shows(" refs")) << terminal.Screen();

@@ -85,7 +85,7 @@ class OutputFailureTest : public ::testing::Test {
                           " REFIMPORT_KILL_AT=" + std::to_string(killAt) +
                           (logged ? " REFIMPORT_FAULT_LOG=" + ShellQuote(log_) : std::string()) + " " +
                           ShellQuote(std::string(BIN_DIR) + "/refimport_faults");
-    for (const std::string& a : args) command += " " + ShellQuote(a);
+    for (const std::string& a : args) command += ' ' + ShellQuote(a);
     // Not the shell's last command, so that the shell that reports a kill
     // writes to the run's own standard error.
     return RunShell(command + "; exit $?");

@@ -1,6 +1,6 @@
-// refimport's dialogs in a real terminal: each is drawn with its caption, its
+// refimport in a real terminal: each dialog is drawn with its caption, its
 // controls' texts and check marks, and keys typed there reach the settings
-// file and the import.
+// file and the import; a terminal is never taken for an input.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -35,6 +35,13 @@ class TerminalRefimport : public ::testing::Test {
 void ExpectShown(const TmuxSession& terminal, std::initializer_list<const char*> texts) {
   const std::string screen = terminal.Screen();
   for (const char* text : texts) EXPECT_NE(screen.find(text), std::string::npos) << text << " in\n" << screen;
+}
+
+TEST_F(TerminalRefimport, NoFileWithATerminalAsStandardInputIsAUsageError) {
+  TmuxSession terminal(Refimport("--settings " + Ini("")) + "; echo status=$?");
+  ASSERT_TRUE(terminal.Started());
+  ASSERT_TRUE(terminal.Shows("status=2")) << terminal.Screen();
+  ExpectShown(terminal, {"no input file"});
 }
 
 TEST_F(TerminalRefimport, TheBidsOptionsDialog) {

@@ -1,7 +1,9 @@
-// Lays an open dialog out in character cells: one cell is 4 dialog units wide
-// and 8 high. The terminal front end draws the cells with attributes; the
-// scripted one writes them out as plain text. Both therefore show the same
-// layout.
+// Lays an open dialog out in character cells: one cell is 8 dialog units high
+// and, as a rule, 4 wide. A dialog whose texts do not fit their controls at 4
+// is laid out wider (down to 2 units a cell), as far as the screen allows;
+// what still does not fit is cut at its control's edge. The terminal front
+// end draws the cells with attributes; the scripted one writes them out as
+// plain text. Both therefore show the same layout.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -41,8 +43,9 @@ class Canvas {
   const Cell& At(int row, int col) const;
 
   // Drawing is clipped to the rectangle set by Clip (the whole canvas at
-  // first). A cell drawn on a white one stays white.
+  // first, and again after Unclip). A cell drawn on a white one stays white.
   void Clip(int top, int left, int bottom, int right);
+  void Unclip() { Clip(0, 0, height_ - 1, width_ - 1); }
   void Put(int row, int col, unsigned char ch, std::uint8_t attr = 0);
   void Attr(int row, int col, std::uint8_t attr);  // adds attr
   void Text(int row, int col, const std::string& text, std::uint8_t attr = 0);
@@ -61,7 +64,26 @@ class Canvas {
   std::vector<Cell> cells_;
 };
 
-// The window with its frame, caption bar and controls.
+// Where a dialog's cells lie on a screen of maxWidth by maxHeight cells (0:
+// no limit). A short screen takes the dialog without the empty rows below
+// its lowest control. Fits is false when the screen is too small even so;
+// width and height are then what the dialog needs.
+struct DialogLayout {
+  int sixteenthsPerCell = 64;  // dialog units per column, in sixteenths
+  int width = 0;               // cells, the frame included
+  int height = 0;
+  bool fits = true;
+};
+DialogLayout LayOutDialog(const DialogWindow& dialog, int maxWidth = 0, int maxHeight = 0);
+
+// The window with its frame, caption bar and controls, laid out for no limit
+// or as given.
 Canvas RenderDialog(const DialogWindow& dialog);
+Canvas RenderDialog(const DialogWindow& dialog, const DialogLayout& layout);
+
+// What a screen of width cells shows instead of a dialog that does not fit:
+// lines of at most width characters.
+std::vector<std::string> TooSmallNotice(const DialogWindow& dialog, const DialogLayout& layout,
+                                        int screenWidth, int screenHeight);
 
 }  // namespace platform

@@ -38,6 +38,8 @@ FrontEnd* SetFrontEnd(FrontEnd* frontEnd) noexcept {
   return previous;
 }
 
+bool IsMessageBox(const DialogWindow& window) noexcept { return window.Box() != nullptr; }
+
 int BatchFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
   const int answer = DefaultMessageAnswer(box.style);
   MessageButton buttons[3];
@@ -56,8 +58,8 @@ void BatchFrontEnd::RunDialog(DialogWindow& dialog) {
     return;
   }
   const char* caption = dialog.Template().caption;
-  std::fprintf(stderr, "[%s] (dialog answered Enter)\n",
-               VisibleAnsiText(caption != nullptr ? caption : "").c_str());
+  if (!quiet_)
+    std::fprintf(stderr, "[%s] (dialog answered Enter)\n", VisibleAnsiText(caption != nullptr ? caption : "").c_str());
   AnswerUnattended(dialog);
 }
 

@@ -33,4 +33,13 @@ std::string KeyName(const Key& key) {
   return {};
 }
 
+std::string KeyNameList() {
+  std::string list;
+  for (const NamedKey& named : NamedKeys) {
+    list += named.name;
+    list += ", ";
+  }
+  return list + "or one character for a mnemonic, such as c or Alt+c";
+}
+
 }  // namespace platform

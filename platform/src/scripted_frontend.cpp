@@ -6,8 +6,8 @@
 
 namespace platform {
 
-ScriptedFrontEnd::ScriptedFrontEnd(std::vector<std::string> keys)
-    : keys_(keys.begin(), keys.end()) {}
+ScriptedFrontEnd::ScriptedFrontEnd(std::vector<std::string> keys, bool quiet)
+    : keys_(keys.begin(), keys.end()), batch_(quiet) {}
 
 std::vector<std::string> ScriptedFrontEnd::ParseKeys(const std::string& text) {
   std::vector<std::string> keys;
@@ -28,13 +28,25 @@ int ScriptedFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
   return dialog.Run(*this);
 }
 
+namespace {
+
+std::string DrawnText(const DialogWindow& dialog, int width, int height) {
+  const DialogLayout layout = LayOutDialog(dialog, width, height);
+  if (layout.fits) return RenderDialog(dialog, layout).PlainText();
+  std::string text;
+  for (const std::string& line : TooSmallNotice(dialog, layout, width, height)) text += line + '\n';
+  return text;
+}
+
+}  // namespace
+
 void ScriptedFrontEnd::RunDialog(DialogWindow& dialog) {
-  screen_ = RenderDialog(dialog).PlainText();
+  screen_ = DrawnText(dialog, width_, height_);
   opened_.push_back(screen_);
   while (!dialog.Ended() && HasKeys()) {
     // A name that is no key is passed over.
     if (const auto key = ParseKeyName(NextKey())) dialog.HandleKey(*key);
-    screen_ = RenderDialog(dialog).PlainText();
+    screen_ = DrawnText(dialog, width_, height_);
   }
   if (!dialog.Ended()) batch_.RunDialog(dialog);
 }

@@ -175,10 +175,22 @@ void DrawCell(int row, int col, const Cell& cell) {
   mvadd_wch(row, col, &wide);
 }
 
-void Draw(const std::vector<DialogWindow*>& windows) {
+// Draws the open windows, the topmost last, each laid out for the terminal's
+// size; when the topmost does not fit, a notice instead, until the terminal
+// grows. Answers whether the topmost is shown.
+bool Draw(const std::vector<DialogWindow*>& windows) {
   erase();
+  const DialogLayout topmost = LayOutDialog(*windows.back(), COLS, LINES);
+  if (!topmost.fits) {
+    const std::vector<std::string> notice = TooSmallNotice(*windows.back(), topmost, COLS, LINES);
+    for (int row = 0; row < static_cast<int>(notice.size()) && row < LINES; ++row)
+      for (int col = 0; col < static_cast<int>(notice[row].size()) && col < COLS; ++col)
+        DrawCell(row, col, Cell{static_cast<unsigned char>(notice[row][col]), 0});
+    refresh();
+    return false;
+  }
   for (const DialogWindow* window : windows) {
-    const Canvas canvas = RenderDialog(*window);
+    const Canvas canvas = RenderDialog(*window, LayOutDialog(*window, COLS, LINES));
     const int top = std::max(0, (LINES - canvas.Height()) / 2);
     const int left = std::max(0, (COLS - canvas.Width()) / 2);
     for (int row = 0; row < canvas.Height() && top + row < LINES; ++row)
@@ -186,6 +198,7 @@ void Draw(const std::vector<DialogWindow*>& windows) {
         DrawCell(top + row, left + col, canvas.At(row, col));
   }
   refresh();
+  return true;
 }
 
 enum class Read { Key, Redraw, Failed };
@@ -221,7 +234,7 @@ Read ReadKey(Key& key) {
 
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd() : screen_(std::make_unique<Screen>()) {}
+TerminalFrontEnd::TerminalFrontEnd(bool quiet) : screen_(std::make_unique<Screen>()), batch_(quiet) {}
 TerminalFrontEnd::~TerminalFrontEnd() = default;
 
 bool TerminalFrontEnd::Available() {
@@ -249,7 +262,8 @@ void TerminalFrontEnd::RunDialog(DialogWindow& dialog) {
 
   int failures = 0;
   while (!dialog.Ended()) {
-    Draw(open_);
+    // Keys typed while the dialog cannot be seen are not taken.
+    const bool shown = Draw(open_);
     Key key{KeyKind::Enter};
     const Read read = ReadKey(key);
     if (read == Read::Failed) {
@@ -258,7 +272,7 @@ void TerminalFrontEnd::RunDialog(DialogWindow& dialog) {
       continue;
     }
     failures = 0;
-    if (read == Read::Key) dialog.HandleKey(key);
+    if (read == Read::Key && shown) dialog.HandleKey(key);
     // A box shown meanwhile may have moved to another screen.
     screen_->Start();
   }

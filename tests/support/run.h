@@ -39,7 +39,7 @@ inline RunResult RunShell(std::string command, const std::string& stdinFile = ""
 
 inline std::string RefimportCommand(const std::vector<std::string>& args) {
   std::string command = ShellQuote(std::string(BIN_DIR) + "/refimport");
-  for (const std::string& a : args) command += " " + ShellQuote(a);
+  for (const std::string& a : args) command += ' ' + ShellQuote(a);
   return command;
 }
 

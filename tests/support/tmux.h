@@ -61,6 +61,11 @@ class TmuxSession {
   // Keys in tmux's names ("Enter", "Escape", "Tab", "BTab", "Space", or text).
   void Type(const std::string& keys) const { std::system((tmux_ + " send-keys " + keys).c_str()); }
 
+  // Makes the terminal width by height cells, as a user resizing its window.
+  void Resize(int width, int height) const {
+    std::system((tmux_ + " resize-window -x " + std::to_string(width) + " -y " + std::to_string(height)).c_str());
+  }
+
   // Waits until the command has ended (two minutes at most).
   void WaitForEnd() const { std::system(("timeout 120 " + tmux_ + " wait-for done").c_str()); }
 

@@ -2,10 +2,14 @@
 // manager (dialog_window.h) does everything else. Three of them:
 //  - BatchFrontEnd, for runs without a terminal: prints each message box to
 //    standard error and answers its default button; dialogs receive Enter
-//    (then Escape if they stay open; if even that leaves one open it ends -1).
+//    (then Escape if they stay open; if even that leaves one open it ends -1),
+//    and each such dialog is noted on standard error unless quiet.
 //  - TerminalFrontEnd: ncurses on the controlling terminal (/dev/tty, so that
 //    standard output may be a pipe); each dialog is drawn at its own layout,
-//    one character cell for 4 by 8 dialog units. Keys: Tab, Shift+Tab, Space,
+//    one character cell for 4 by 8 dialog units, wider where its texts need
+//    it and the terminal has room. On a terminal too small for the dialog it
+//    says so instead, takes no keys but redraws when the terminal is resized.
+//    Keys: Tab, Shift+Tab, Space,
 //    Enter, Escape, a letter or Alt+letter for a mnemonic; Close is F4 or
 //    Ctrl+W. Arrows move like Tab and Shift+Tab.
 //  - ScriptedFrontEnd: takes its keys from a list of names (keys.h), shared by
@@ -38,6 +42,10 @@ class FrontEnd {
   virtual void RunDialog(DialogWindow& dialog) = 0;
 };
 
+// True when the window a front end is given to run is a message box laid out
+// as a dialog, false for a plug-in's own dialog.
+bool IsMessageBox(const DialogWindow& window) noexcept;
+
 // The front end every box and dialog goes to; the batch one unless set.
 FrontEnd& CurrentFrontEnd() noexcept;
 // Installs a front end (null: back to the batch one); answers the previous one.
@@ -45,18 +53,23 @@ FrontEnd* SetFrontEnd(FrontEnd* frontEnd) noexcept;
 
 // Scripted when keys are given (a text of key names separated by blanks);
 // else the terminal when the controlling terminal can be opened and standard
-// input or standard error is a terminal; else batch.
-std::unique_ptr<FrontEnd> MakeFrontEnd(const std::optional<std::string>& keys);
+// input or standard error is a terminal; else batch. Quiet: no note of the
+// dialogs answered without a person.
+std::unique_ptr<FrontEnd> MakeFrontEnd(const std::optional<std::string>& keys, bool quiet = false);
 
 class BatchFrontEnd : public FrontEnd {
  public:
+  explicit BatchFrontEnd(bool quiet = false) : quiet_(quiet) {}
   int ShowMessageBox(const MessageBoxRequest& box) override;
   void RunDialog(DialogWindow& dialog) override;
+
+ private:
+  bool quiet_;
 };
 
 class ScriptedFrontEnd : public FrontEnd {
  public:
-  explicit ScriptedFrontEnd(std::vector<std::string> keys);
+  explicit ScriptedFrontEnd(std::vector<std::string> keys, bool quiet = false);
   // Splits a text of key names separated by blanks.
   static std::vector<std::string> ParseKeys(const std::string& text);
 
@@ -70,6 +83,12 @@ class ScriptedFrontEnd : public FrontEnd {
   // The topmost window as drawn after the last key (plain characters, one
   // line per row, as the terminal lays it out); "" before the first window.
   const std::string& Screen() const { return screen_; }
+  // Lays windows out as a terminal of this many cells does (0: no limit, at
+  // first), with its notice for a window that does not fit.
+  void SetScreenSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
   // Each window as drawn when it opened, in order.
   const std::vector<std::string>& Opened() const { return opened_; }
 
@@ -79,11 +98,13 @@ class ScriptedFrontEnd : public FrontEnd {
   std::string screen_;
   std::vector<std::string> opened_;
   BatchFrontEnd batch_;
+  int width_ = 0;
+  int height_ = 0;
 };
 
 class TerminalFrontEnd : public FrontEnd {
  public:
-  TerminalFrontEnd();
+  explicit TerminalFrontEnd(bool quiet = false);
   ~TerminalFrontEnd() override;
   // True when the controlling terminal can be opened.
   static bool Available();

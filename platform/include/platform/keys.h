@@ -19,6 +19,9 @@ struct Key {
 // character (a mnemonic; "Alt+" in front is allowed). Null for anything else.
 std::optional<Key> ParseKeyName(std::string_view name);
 std::string KeyName(const Key& key);
+// The names ParseKeyName takes, for a message: "Enter, Escape, ... or a
+// letter".
+std::string KeyNameList();
 
 }  // namespace platform
 #pragma GCC visibility pop
