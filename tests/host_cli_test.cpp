@@ -408,7 +408,7 @@ TEST_F(RefimportRun, ControlCharactersReachStandardErrorOnlyAsEscapes) {
   EXPECT_EQ(r.err.find("\xc2\x9d"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("[Reference has been truncated!] Smith, J\\x1b]0\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("owned\\x07\\u009d\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("in\\x1b[31m.CA: 1 references"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("in\\x1b[31m.CA: 1 reference,"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("A title\xc2\x9d" "0;owned\n"), std::string::npos) << r.out;
 }
 
