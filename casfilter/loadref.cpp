@@ -1,3 +1,44 @@
+// The Chemical Abstracts scanner and LOADREF: finds each record of a CAS text
+// file or an STN Express transcript, hands its lines to the field parser, and
+// delivers the record.
+//
+// An overview of the format. A download is a run of records, each opened by
+// its answer line; what comes before the first one (a search's header, the
+// log-in and commands of an STN session) is passed over:
+//
+//   L1   ANSWER 2 OF 4  CA  COPYRIGHT 1997 ACS
+//   AN   126:60031 CA
+//   TI   Shape-selective catalysis over medium-pore zeolites
+//   AU   Csicsery, Sigmund M.; Weiss, Klaus
+//   SO   Catalysis and Zeolites: Fundamentals and Applications, 327-76 EDITED
+//         BY: Weitkamp, Jens; Puppe, Lothar; Springer: Berlin, Germany
+//   PY   1996
+//   DT   Book
+//   LA   English
+//   KW   shape selectivity; acid catalysis; ZSM-5
+//
+// - Start and end: a record starts after a line that holds "COPYRIGHT" (in
+//   capitals, anywhere in the line) and ends at the next such line, which
+//   opens the next record, or at the end of the input.
+// - Tag columns: a line that begins with a non-blank names its field by its
+//   first two characters; its text starts in column 6.
+// - Continuation: a line that begins with a space goes on with the field of
+//   the line before. An empty line, or a line of one character other than a
+//   space, ends the field; the lines after it belong to none until the next
+//   tag.
+// - Lines end in CR or CR LF and are read up to 255 characters (the rest of
+//   a longer one is dropped); Ctrl-Z ends the input.
+// - The fields: TI, AU, CS, LO, SO, PY, DT, LA, AN, AB and KW
+//   (fieldparse.cpp); every other tag (the answer line's L1 among them) is
+//   passed over. SO is cut into journal, volume, issue, pages and editors
+//   once the record is read, by the first letter of DT (sourcesplit.cpp).
+//
+// Knowingly not handled: a line whose text holds "COPYRIGHT" ends the record
+// there, wherever it stands; a record whose document type is none of J, B,
+// C, D, P and T is read but not delivered, and one without a DT line has its
+// source cut by the document type of the record before it; a text longer
+// than its slot's limit is cut there and the record counts as truncated; of
+// the accession number only the first AN line is kept.
 #include "loadref.h"
 
 #include "casoptions.h"

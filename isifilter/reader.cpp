@@ -1,4 +1,39 @@
 // Finding a record of a BIDS (ISI) download and collecting its tagged lines.
+//
+// An overview of the format. A download is a header and a run of records:
+//
+//   Record 1 of 3
+//   ----------------------------------------------------------------------
+//   TI  EFFECTS OF TEMPERATURE ON THE ADSORPTION OF WATER IN ZEOLITE NAX
+//       STUDIED BY NEUTRON-DIFFRACTION
+//   AU  MULLER, HJ;GARCIA-LOPEZ, F;O'BRIEN, P
+//   JN  JOURNAL OF PHYSICAL CHEMISTRY
+//   PY  1994
+//   DT  ARTICLE
+//   KP  ZEOLITES, WATER ADSORPTION, NEUTRON-DIFFRACTION
+//   (an empty line)
+//
+// - Start and end: a record starts at a line that begins with "Record"; the
+//   line after it (a rule of dashes) is passed over. It ends at an empty
+//   line, a line of one blank, or the end of the input.
+// - Tag columns: a line whose first two characters are one of the tags of
+//   TagSlots starts that field (tags are case-sensitive); its text starts in
+//   column 5.
+// - Continuation: a line that begins with two blanks goes on with the field,
+//   its text from column 5 too; the lines of a field are joined with a space.
+//   A line of any other shape (an unknown tag, one blank and text) ends the
+//   field, and it and its continuations are passed over.
+// - Lines end in CR or CR LF and are read up to 8191 characters; Ctrl-Z ends
+//   the input.
+// - Once the record is read, postprocess.cpp puts the authors (split at ";")
+//   and the keywords (at ", ") one per line and cases the fields as the
+//   options say; DT, the document type, goes to slot 12.
+//
+// Knowingly not handled: when the input ends right after a record's last
+// line, with no empty line, that line is not taken; two records with no
+// empty line between them run into one; a failed read counts as the end of
+// the input; every tag but those of TagSlots is passed over; every record is
+// an article.
 #include <algorithm>
 #include <cstring>
 
