@@ -1,9 +1,11 @@
 #include "fieldparse.h"
 
 #include <cstring>
+#include <string>
 
 #include "casoptions.h"
 #include "casstate.h"
+#include "sourcesplit.h"
 #include "texthelp.h"
 
 namespace {
@@ -119,48 +121,22 @@ void ParseSource() {
   if (SourceText.Length < sizeof SourceText.Chars) SourceText.Chars[SourceText.Length++] = ' ';
 }
 
-struct DocType {
-  char Letter;
-  std::uint8_t Kind;
-  const char* Keyword;
-};
-
-constexpr DocType DocTypes[] = {
-    {'J', KindArticle, "Journal"},    {'T', KindOther, "Technical Report"},
-    {'C', KindOther, "Conference Proceedings"}, {'P', KindOther, "Patent"},
-    {'D', KindOther, "Dissertation"}, {'B', KindBook, "Book"},
-};
-
-// The document-type keyword: tested before it is counted; "Book" is tested
-// with 15 but counted 6.
+// The document-type keyword: tested for its room before it is counted.
 void AddDocTypeKeyword(const DocType& type) {
   const int count = SlotCount[Keywords - 1];
-  const auto n = static_cast<int>(std::strlen(type.Keyword) + 2);
-  if (type.Letter == 'B') {
-    if (count + 15 < LimitOf(Keywords)) {
-      if (count != 0) AppendToSlot(Keywords, "\r\n");
-      AppendToSlot(Keywords, type.Keyword);
-      AddToCount(Keywords, 6);
-    }
-  } else if (count == 0) {
-    AddToCount(Keywords, n);
-    AppendToSlot(Keywords, type.Keyword);
-  } else if (count + n < LimitOf(Keywords)) {
-    AddToCount(Keywords, n);
-    AppendToSlot(Keywords, "\r\n");
-    AppendToSlot(Keywords, type.Keyword);
-  }
+  if (count + type.KeywordRoom >= LimitOf(Keywords)) return;
+  if (count != 0) AppendToSlot(Keywords, "\r\n");
+  AppendToSlot(Keywords, type.Keyword);
+  AddToCount(Keywords, static_cast<std::size_t>(type.KeywordCount));
 }
 
 void ParseDocType() {
   DropTagColumns(CurrentLine);
   DocTypeLetter = CurrentLine.Length > 0 ? CurrentLine.Chars[0] : '\0';
-  for (const DocType& type : DocTypes) {
-    if (type.Letter != DocTypeLetter) continue;
-    RefRecord.RefKind = type.Kind;
-    if (CasOptions & OptDocTypeKeyword) AddDocTypeKeyword(type);
-    return;
-  }
+  const DocType* type = DocTypeOf(DocTypeLetter);
+  if (type == nullptr) return;
+  RefRecord.RefKind = type->Kind;
+  if (CasOptions & OptDocTypeKeyword) AddDocTypeKeyword(*type);
 }
 
 // Words separated by blanks, semicolons and (in a line that has one of
@@ -202,39 +178,69 @@ void ParseAccession() {
   AccessionTaken = true;
 }
 
+void ParseTitle() { JoinLine(Title); }
+void ParseAbstract() { JoinLine(Abstract); }
+
+// What a line does to the record, by the two characters of its field's tag.
+struct FieldRule {
+  char Tag[2];
+  void (*Parse)();
+};
+
+constexpr FieldRule FieldRules[] = {
+    {{'T', 'I'}, ParseTitle},
+    {{'A', 'U'}, ParseAuthors},          // a name broken at the line's end is joined
+    {{'C', 'S'}, ParseCorporateSource},  // each line goes in front of the address
+    {{'L', 'O'}, ParseLocation},
+    {{'S', 'O'}, ParseSource},           // kept whole; cut once the record is read
+    {{'P', 'Y'}, ParseYear},             // every line replaces the year
+    {{'D', 'T'}, ParseDocType},
+    {{'L', 'A'}, ParseLanguage},         // a keyword, with the option only
+    {{'A', 'N'}, ParseAccession},        // a keyword, with the option only; its first line only
+    {{'A', 'B'}, ParseAbstract},
+    {{'K', 'W'}, ParseKeywords},
+};
+
+// A type whose keyword needs room for itself and a line end, and counts as much.
+constexpr DocType Plain(char letter, std::uint8_t kind, const char* keyword, void (*split)()) {
+  const int n = static_cast<int>(std::char_traits<char>::length(keyword)) + 2;
+  return {letter, kind, keyword, n, n, split};
+}
+
+// The letters live here and nowhere else: each one's kind, its keyword, and
+// how the source citation of its records is cut.
+constexpr DocType DocTypes[] = {
+    Plain('J', KindArticle, "Journal", SplitJournalSource),
+    Plain('T', KindOther, "Technical Report", SplitOtherSource),
+    Plain('C', KindOther, "Conference Proceedings", SplitBookSource),  // cut as a book: editors and pages
+    Plain('P', KindOther, "Patent", SplitOtherSource),
+    Plain('D', KindOther, "Dissertation", SplitOtherSource),
+    {'B', KindBook, "Book", 15, 6, SplitBookSource},  // needs room for 15, counts 6
+};
+
 }  // namespace
 
-void ParseFieldLine() {
-  const char second = FieldTag[1];
-  switch (FieldTag[0]) {
-    case 'A':
-      if (second == 'B') JoinLine(Abstract);
-      if (second == 'N') ParseAccession();
-      if (second == 'U') ParseAuthors();
-      break;
-    case 'C':
-      if (second == 'S') ParseCorporateSource();
-      break;
-    case 'D':
-      if (second == 'T') ParseDocType();
-      break;
-    case 'K':
-      if (second == 'W') ParseKeywords();
-      break;
-    case 'L':
-      if (second == 'A') ParseLanguage();
-      if (second == 'O') ParseLocation();
-      break;
-    case 'P':
-      if (second == 'Y') ParseYear();
-      break;
-    case 'S':
-      if (second == 'O') ParseSource();
-      break;
-    case 'T':
-      if (second == 'I') JoinLine(Title);
-      break;
-    default:
-      break;
+void TakeFieldTag() {
+  if (CurrentLine.Length == 0) {
+    FieldTag[0] = FieldTag[1] = '\0';
+  } else if (CurrentLine.Chars[0] != ' ') {
+    FieldTag[0] = CurrentLine.Chars[0];
+    FieldTag[1] = CurrentLine.Length > 1 ? CurrentLine.Chars[1] : '\0';
   }
 }
+
+void ParseFieldLine() {
+  for (const FieldRule& rule : FieldRules) {
+    if (rule.Tag[0] == FieldTag[0] && rule.Tag[1] == FieldTag[1]) {
+      rule.Parse();
+      return;
+    }
+  }
+}
+
+const DocType* DocTypeOf(char letter) {
+  for (const DocType& type : DocTypes)
+    if (type.Letter == letter) return &type;
+  return nullptr;
+}
+

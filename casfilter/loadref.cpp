@@ -34,9 +34,10 @@
 //   once the record is read, by the first letter of DT (sourcesplit.cpp).
 //
 // Knowingly not handled: a line whose text holds "COPYRIGHT" ends the record
-// there, wherever it stands; a record whose document type is none of J, B,
-// C, D, P and T is read but not delivered, and one without a DT line has its
-// source cut by the document type of the record before it; a text longer
+// there, wherever it stands; a record of a document type the filter does not
+// know (DocTypes in fieldparse.cpp) is read but not delivered, and one
+// without a DT line has its source cut by the document type of the record
+// before it; a text longer
 // than its slot's limit is cut there and the record counts as truncated; of
 // the accession number only the first AN line is kept.
 #include "loadref.h"
@@ -46,7 +47,6 @@
 #include "iocheck.h"
 #include "platform/messagebox.h"
 #include "select.h"
-#include "sourcesplit.h"
 #include "texthelp.h"
 
 namespace {
@@ -79,17 +79,6 @@ void NoteInput(const TextRecord& input) {
   StartLineKept = false;
 }
 
-// A line that begins with a non-blank sets the field's tag; a line of fewer
-// than two characters names no field, so it ends the current one.
-void TakeFieldTag() {
-  if (CurrentLine.Length == 0) {
-    FieldTag[0] = FieldTag[1] = '\0';
-  } else if (CurrentLine.Chars[0] != ' ') {
-    FieldTag[0] = CurrentLine.Chars[0];
-    FieldTag[1] = CurrentLine.Length > 1 ? CurrentLine.Chars[1] : '\0';
-  }
-}
-
 // The lines after the start line, up to and including the next line that
 // holds the mark, or to the end of the input.
 void ReadRecord(TextRecord& input) {
@@ -106,24 +95,13 @@ void ReadRecord(TextRecord& input) {
   StartLineKept = RecordEnded;
 }
 
+// The source cut by the record's document type; a record of no known type
+// is not delivered.
 void SplitSource() {
-  switch (DocTypeLetter) {
-    case 'J':
-      SplitJournalSource();
-      break;
-    case 'D':
-    case 'P':
-    case 'T':
-      SplitOtherSource();
-      break;
-    case 'B':
-    case 'C':
-      SplitBookSource();
-      break;
-    default:
-      RefRecord.LoadStatus = LoadNone;
-      break;
-  }
+  if (const DocType* type = DocTypeOf(DocTypeLetter))
+    type->SplitSource();
+  else
+    RefRecord.LoadStatus = LoadNone;
 }
 
 void AlertTruncation(platform::WindowHandle owner) {

@@ -1,10 +1,11 @@
 // Cutting the record's source citation (SourceText) into the Journal,
-// Volume, Issue, Pages and Editors slots, by document type.
+// Volume, Issue, Pages and Editors slots; each document type names its cut
+// (DocTypes in fieldparse.cpp).
 #pragma once
 
-// J: journal, volume, issue and pages.
+// A journal's: journal, volume, issue and pages.
 void SplitJournalSource();
-// D, P, T: the name only.
+// The name only, up to the last comma.
 void SplitOtherSource();
-// B, C: editors (after "EDITED BY:"), name and pages.
+// A book's: editors (after "EDITED BY:"), name and pages.
 void SplitBookSource();
