@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 
+#include "known_filters.h"
 #include "text.h"
 
 namespace {
 
-constexpr int CasSlotCount = 13;
 constexpr std::size_t StemPartLimit = 24;
 
 std::string Field(const Reference& ref, int slot) {
@@ -90,17 +90,17 @@ std::string FamilyStem(const std::string& name) {
 // The stem from the 8-bit texts: the family of the first author (else of the
 // first editor), the year, the first significant word of the title; with no
 // name, the title word comes first.
-std::string KeyStem(const Reference& ref, EntryKind kind, bool hasAuthors, bool cas) {
+std::string KeyStem(const Reference& ref, EntryKind kind, bool hasAuthors, bool hasEditors) {
   std::string family;
-  if (hasAuthors) family = FamilyStem(SplitItems(*ref.Slot(1)).front());
-  if (family.empty() && cas && ref.Slot(12)) {
-    const std::vector<std::string> editors = SplitItems(*ref.Slot(12));
+  if (hasAuthors) family = FamilyStem(SplitItems(*ref.Slot(Authors)).front());
+  if (family.empty() && hasEditors && ref.Slot(Editors)) {
+    const std::vector<std::string> editors = SplitItems(*ref.Slot(Editors));
     if (!editors.empty()) family = FamilyStem(editors.front());
   }
-  std::string title = ref.Slot(3) ? std::string(Trim(*ref.Slot(3))) : std::string();
-  if (title.empty() && kind == EntryKind::Book && ref.Slot(4)) title = *ref.Slot(4);
+  std::string title = ref.Slot(Title) ? std::string(Trim(*ref.Slot(Title))) : std::string();
+  if (title.empty() && kind == EntryKind::Book && ref.Slot(Journal)) title = *ref.Slot(Journal);
   const std::string word = TitleWord(title);
-  std::string year = ref.Slot(2) ? SplitYear(*ref.Slot(2)).year : std::string();
+  std::string year = ref.Slot(Year) ? SplitYear(*ref.Slot(Year)).year : std::string();
   if (!AllDigits(year) || year.size() != 4) year.clear();
   if (!family.empty()) return family + year + word;
   if (!word.empty()) return word + year;
@@ -150,30 +150,31 @@ std::vector<std::string> CommaParts(const std::string& name) {
 }  // namespace
 
 Entry MakeEntry(const Reference& ref) {
-  const bool cas = static_cast<int>(ref.slots.size()) >= CasSlotCount;
+  const KnownFilter& filter = FilterOfRecord(ref);
+  const bool editors = filter.Slot12 == Slot12Holds::TheEditors;
   Entry e;
   switch (ref.kind) {
-    case 0: e.kind = EntryKind::Article; break;
-    case 1: e.kind = EntryKind::Book; break;
+    case KindArticle: e.kind = EntryKind::Article; break;
+    case KindBook: e.kind = EntryKind::Book; break;
     default: e.kind = EntryKind::Other; break;
   }
-  const bool unknownAuthor = cas && ref.Slot(1) && *ref.Slot(1) == "Unknown!";
-  if (!unknownAuthor) e.authors = List(ref, 1);
-  e.year = Field(ref, 2);
-  e.title = Field(ref, 3);
-  e.container = Field(ref, 4);
-  e.volume = Field(ref, 5);
-  e.issue = Field(ref, 6);
-  e.pages = Field(ref, 7);
-  e.abstract = Field(ref, 8);
-  e.keywords = List(ref, 9);
-  e.addresses = List(ref, 11);
-  if (cas) {
-    e.editors = List(ref, 12);
+  const bool noAuthor = filter.NoAuthor != nullptr && ref.Slot(Authors) && *ref.Slot(Authors) == filter.NoAuthor;
+  if (!noAuthor) e.authors = List(ref, Authors);
+  e.year = Field(ref, Year);
+  e.title = Field(ref, Title);
+  e.container = Field(ref, Journal);
+  e.volume = Field(ref, Volume);
+  e.issue = Field(ref, Issue);
+  e.pages = Field(ref, Pages);
+  e.abstract = Field(ref, Abstract);
+  e.keywords = List(ref, Keywords);
+  e.addresses = List(ref, Address);
+  if (editors) {
+    e.editors = List(ref, Editors);
   } else {
-    e.docType = Field(ref, 12);
+    e.docType = Field(ref, DocumentType);
   }
-  e.keyStem = KeyStem(ref, e.kind, !e.authors.empty(), cas);
+  e.keyStem = KeyStem(ref, e.kind, !e.authors.empty(), editors);
   return e;
 }
 

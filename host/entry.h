@@ -1,10 +1,8 @@
 // A delivered reference as the output formats see it: the slots of the
 // filter's record read by what each filter puts into them, in UTF-8.
 //
-// A record of 13 slots comes from the Chemical Abstracts filter: its slot 12
-// holds editors, and an Authors text of "Unknown!" means it found no author.
-// A record of 12 slots comes from the BIDS (ISI) filter: its slot 12 holds the
-// document type.
+// Which filter a record comes from, and so what its slot 12 holds and which
+// Authors text means no author, is known_filters.h's to say.
 #pragma once
 #include <string>
 #include <unordered_set>
@@ -32,7 +30,7 @@ struct Entry {
 };
 
 // True when the call delivered a reference (LoadMore or LoadLast).
-inline bool Delivered(const Reference& ref) { return ref.status == 0 || ref.status == 1; }
+inline bool Delivered(const Reference& ref) { return ref.status == LoadMore || ref.status == LoadLast; }
 
 Entry MakeEntry(const Reference& ref);
 
