@@ -1,5 +1,11 @@
 # Warnings on and treated as errors for every target of the project.
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror)
+# GCC 12's -Wrestrict misfires on std::string's operator+ once it is inlined
+# (an optimised build reports overlaps of 2^63 bytes in char_traits::copy);
+# that check is off there. GCC 13 no longer reports it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 
 # A plug-in exports its entry points and nothing else: every plug-in links with
 # the contract's one version script.
