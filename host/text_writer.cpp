@@ -2,7 +2,7 @@
 // values wrapped under their label.
 #include <algorithm>
 
-#include "entry.h"
+#include "bibentry.h"
 #include "platform/visible.h"
 #include "writer.h"
 

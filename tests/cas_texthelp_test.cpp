@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "casemap.h"
-#include "texthelp.h"
+#include "cas_casemap.h"
+#include "cas_texthelp.h"
 
 namespace {
 

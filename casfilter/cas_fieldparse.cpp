@@ -1,12 +1,12 @@
-#include "fieldparse.h"
+#include "cas_fieldparse.h"
 
 #include <cstring>
 #include <string>
 
-#include "casoptions.h"
-#include "casstate.h"
-#include "sourcesplit.h"
-#include "texthelp.h"
+#include "cas_options.h"
+#include "cas_state.h"
+#include "cas_sourcesplit.h"
+#include "cas_texthelp.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
-#include "crc32.h"
-#include "filestamp.h"
+#include "cas_crc32.h"
+#include "cas_filestamp.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

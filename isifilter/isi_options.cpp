@@ -1,12 +1,12 @@
-// The options dialog "OPTDLG": three check boxes for the three option bits,
-// stored as one decimal digit in section "BIDS", key "Opts".
-#include "options.h"
+// The options word as the settings file holds it, and the options dialog
+// "OPTDLG": three check boxes for the three option bits, stored as one
+// decimal digit in section "BIDS", key "Opts".
+#include "isi_options.h"
 
 #include <cstring>
 #include <iterator>
 #include <string>
 
-#include "isi.h"
 #include "memory.h"
 #include "platform/dialog.h"
 #include "platform/filefailure.h"
@@ -14,7 +14,20 @@
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 
+std::uint16_t IsiOptions = OptionsNotRead;
+bool IsiOptionsRead = false;
 platform::ModuleHandle IsiInstance = nullptr;
+
+std::uint16_t ReadIsiOptions(const char* iniPath) {
+  return static_cast<std::uint16_t>(
+      platform::GetPrivateProfileInt("BIDS", "Opts", DefaultIsiOptions, iniPath));
+}
+
+void ReadIsiOptionsOnce(const char* iniPath) {
+  if (IsiOptionsRead) return;
+  IsiOptions = ReadIsiOptions(iniPath);
+  IsiOptionsRead = true;
+}
 
 namespace {
 

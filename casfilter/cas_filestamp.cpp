@@ -1,4 +1,4 @@
-#include "filestamp.h"
+#include "cas_filestamp.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "crc32.h"
+#include "cas_crc32.h"
 
 namespace {
 

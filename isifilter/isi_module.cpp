@@ -3,8 +3,10 @@
 #include "entryguard.h"
 #include "entrypoints.h"
 #include "exitproc.h"
-#include "isi.h"
-#include "options.h"
+#include "isi_frame.h"
+#include "isi_options.h"
+#include "isi_reader.h"
+#include "isi_state.h"
 
 FILTER_EXPORT int LIBENTRY(platform::ModuleHandle self) noexcept {
   return GuardEntry([&] {

@@ -1,4 +1,4 @@
-#include "iocheck.h"
+#include "cas_iocheck.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "optionsdialog.h"
+#include "cas_optionsdialog.h"
 
 #include <iterator>
 
-#include "casstate.h"
+#include "cas_state.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "casoptions.h"
+#include "cas_options.h"
 
 #include <string>
 #include <string_view>
 
-#include "casemap.h"
-#include "iocheck.h"
-#include "optionsdialog.h"
+#include "cas_casemap.h"
+#include "cas_iocheck.h"
+#include "cas_optionsdialog.h"
 #include "platform/files.h"
 #include "textfile.h"
-#include "texthelp.h"
+#include "cas_texthelp.h"
 
 std::int16_t CasOptions = 0;
 bool OptionsPending = true;

@@ -1,15 +1,15 @@
-#include "frame.h"
+#include "cas_frame.h"
 
-#include "casemap.h"
-#include "casoptions.h"
-#include "casstate.h"
+#include "cas_casemap.h"
+#include "cas_options.h"
+#include "cas_state.h"
 #include "exitproc.h"
-#include "integrity.h"
-#include "iocheck.h"
+#include "cas_integrity.h"
+#include "cas_iocheck.h"
 #include "memory.h"
-#include "overseer.h"
-#include "select.h"
-#include "selectdialog.h"
+#include "cas_overseer.h"
+#include "cas_select.h"
+#include "cas_selectdialog.h"
 
 namespace {
 

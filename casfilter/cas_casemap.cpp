@@ -1,4 +1,4 @@
-#include "casemap.h"
+#include "cas_casemap.h"
 
 UnitErrorProc CasemapErrorProc = nullptr;
 

@@ -1,4 +1,4 @@
-#include "casstate.h"
+#include "cas_state.h"
 
 #include <cstring>
 

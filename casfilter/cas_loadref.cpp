@@ -29,25 +29,25 @@
 // - Lines end in CR or CR LF and are read up to 255 characters (the rest of
 //   a longer one is dropped); Ctrl-Z ends the input.
 // - The fields: TI, AU, CS, LO, SO, PY, DT, LA, AN, AB and KW
-//   (fieldparse.cpp); every other tag (the answer line's L1 among them) is
+//   (cas_fieldparse.cpp); every other tag (the answer line's L1 among them) is
 //   passed over. SO is cut into journal, volume, issue, pages and editors
-//   once the record is read, by the first letter of DT (sourcesplit.cpp).
+//   once the record is read, by the first letter of DT (cas_sourcesplit.cpp).
 //
 // Knowingly not handled: a line whose text holds "COPYRIGHT" ends the record
 // there, wherever it stands; a record of a document type the filter does not
-// know (DocTypes in fieldparse.cpp) is read but not delivered, and one
+// know (DocTypes in cas_fieldparse.cpp) is read but not delivered, and one
 // without a DT line has its source cut by the document type of the record
-// before it; a text longer
-// than its slot's limit is cut there and the record counts as truncated; of
-// the accession number only the first AN line is kept.
-#include "loadref.h"
+// before it; a text longer than its slot's limit is cut there and the record
+// counts as truncated; of the accession number only the first AN line is
+// kept.
+#include "cas_loadref.h"
 
-#include "casoptions.h"
-#include "fieldparse.h"
-#include "iocheck.h"
+#include "cas_options.h"
+#include "cas_fieldparse.h"
+#include "cas_iocheck.h"
 #include "platform/messagebox.h"
-#include "select.h"
-#include "texthelp.h"
+#include "cas_select.h"
+#include "cas_texthelp.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "sourcesplit.h"
+#include "cas_sourcesplit.h"
 
 #include <cstring>
 
-#include "casemap.h"
-#include "casstate.h"
-#include "texthelp.h"
+#include "cas_casemap.h"
+#include "cas_state.h"
+#include "cas_texthelp.h"
 
 namespace {
 

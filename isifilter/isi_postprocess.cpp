@@ -1,8 +1,11 @@
 // Normalising a record's fields before it goes back to the host.
+#include "isi_postprocess.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "isi.h"
+#include "isi_options.h"
+#include "isi_state.h"
 #include "platform/chars.h"
 #include "textread.h"
 
@@ -107,9 +110,9 @@ void SplitKeywords() {
 void AddExtraKeywords() {
   Builder keywords(LineBuffer);
   if (IsiOptions & OptUnread) keywords.Append("unread");
-  if ((IsiOptions & OptDocTypeAsKeyword) && RefRecord.Slot(Editors) != nullptr) {
+  if ((IsiOptions & OptDocTypeAsKeyword) && RefRecord.Slot(DocumentType) != nullptr) {
     if (!keywords.Empty()) keywords.Append("\r\n");
-    keywords.Append(RefRecord.Slot(Editors));
+    keywords.Append(RefRecord.Slot(DocumentType));
   }
   if (keywords.Empty()) return;
   if (const char* own = RefRecord.Slot(Keywords); own != nullptr) {

@@ -1,7 +1,7 @@
-#include "select.h"
+#include "cas_select.h"
 
-#include "casoptions.h"
-#include "casstate.h"
+#include "cas_options.h"
+#include "cas_state.h"
 
 SelectDialogFunc SelectDialog = nullptr;
 

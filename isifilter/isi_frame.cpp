@@ -1,18 +1,15 @@
-// The library's state, its start-up and its exit procedure.
+// The library's start-up and its exit procedure.
+#include "isi_frame.h"
+
 #include <cstring>
 
 #include "exitproc.h"
-#include "isi.h"
+#include "isi_options.h"
+#include "isi_state.h"
 #include "memory.h"
 #include "platform/format.h"
 #include "runerror.h"
 #include "textread.h"
-
-IsiRecord RefRecord;
-char* LineBuffer = nullptr;
-char* WorkBuffer = nullptr;
-std::uint16_t IsiOptions = OptionsNotRead;
-bool IsiOptionsRead = false;
 
 const char FormatName[] = "BIDS (ISI) Download format";
 // Pairs of description and pattern, ended by an empty description.
@@ -40,24 +37,6 @@ std::string IsiRuntimeErrorText(std::uint16_t code, CodeLocation where) {
 }
 
 }  // namespace
-
-char* NewSlotText(const char* text, std::size_t length) {
-  char* copy = static_cast<char*>(GetMem(length + 1));
-  std::memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
-
-void ReleaseSlotText(int slot) {
-  char* text = RefRecord.Slot(slot);
-  if (text == nullptr) return;
-  FreeMem(text, std::strlen(text) + 1);
-  RefRecord.SetSlot(slot, nullptr);
-}
-
-void ReleaseRecordTexts() {
-  for (int k = 1; k <= IsiSlotCount; ++k) ReleaseSlotText(k);
-}
 
 void IsiStartup() {
   SetRuntimeErrorText(IsiRuntimeErrorText);

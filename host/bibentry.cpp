@@ -1,6 +1,6 @@
 // The reading of a filter's slots into an Entry, and the parts of pages,
 // years, names and keys that every format shares.
-#include "entry.h"
+#include "bibentry.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "selectdialog.h"
+#include "cas_selectdialog.h"
 
 #include <iterator>
 
-#include "casstate.h"
-#include "select.h"
+#include "cas_state.h"
+#include "cas_select.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "overseer.h"
+#include "cas_overseer.h"
 #include "textread.h"
 
 // Entry c is the upper-case form of c: a-z and 0xE0-0xFD (but for 0xF7) move

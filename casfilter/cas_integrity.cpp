@@ -1,11 +1,11 @@
-#include "integrity.h"
+#include "cas_integrity.h"
 
 #include <dlfcn.h>
 
 #include <string>
 
-#include "filestamp.h"
-#include "overseer.h"
+#include "cas_filestamp.h"
+#include "cas_overseer.h"
 #include "platform/loader.h"
 
 namespace {

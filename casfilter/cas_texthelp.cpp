@@ -1,4 +1,4 @@
-#include "texthelp.h"
+#include "cas_texthelp.h"
 
 #include <cstring>
 

@@ -25,7 +25,7 @@
 //   field, and it and its continuations are passed over.
 // - Lines end in CR or CR LF and are read up to 8191 characters; Ctrl-Z ends
 //   the input.
-// - Once the record is read, postprocess.cpp puts the authors (split at ";")
+// - Once the record is read, isi_postprocess.cpp puts the authors (split at ";")
 //   and the keywords (at ", ") one per line and cases the fields as the
 //   options say; DT, the document type, goes to slot 12.
 //
@@ -34,12 +34,15 @@
 // empty line between them run into one; a failed read counts as the end of
 // the input; every tag but those of TagSlots is passed over; every record is
 // an article.
+#include "isi_reader.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "isi.h"
+#include "isi_options.h"
+#include "isi_postprocess.h"
+#include "isi_state.h"
 #include "memory.h"
-#include "platform/profile.h"
 #include "textread.h"
 
 namespace {
@@ -51,7 +54,7 @@ struct TagSlot {
 
 constexpr TagSlot TagSlots[] = {
     {"AU", Authors}, {"PY", Year},   {"TI", Title},    {"JN", Journal},  {"VO", Volume},
-    {"NO", Issue},   {"PG", Pages},  {"KP", Keywords}, {"NA", Address},  {"DT", Editors},
+    {"NO", Issue},   {"PG", Pages},  {"KP", Keywords}, {"NA", Address},  {"DT", DocumentType},
 };
 
 constexpr int NoField = 0;
@@ -73,17 +76,6 @@ void ReadIsiLine(TextRecord& input) {
 bool InputEnded(TextRecord& input) { return PendingIoError != 0 || AtEnd(input, false); }
 
 }  // namespace
-
-std::uint16_t ReadIsiOptions(const char* iniPath) {
-  return static_cast<std::uint16_t>(
-      platform::GetPrivateProfileInt("BIDS", "Opts", DefaultIsiOptions, iniPath));
-}
-
-void ReadIsiOptionsOnce(const char* iniPath) {
-  if (IsiOptionsRead) return;
-  IsiOptions = ReadIsiOptions(iniPath);
-  IsiOptionsRead = true;
-}
 
 void AppendFieldLine(char* workBuffer, const char* lineBuffer, int slot) {
   const std::size_t lineLength = std::strlen(lineBuffer);

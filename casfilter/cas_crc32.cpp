@@ -1,4 +1,4 @@
-#include "crc32.h"
+#include "cas_crc32.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "overseer.h"
+#include "cas_overseer.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Cutting the record's source citation (SourceText) into the Journal,
 // Volume, Issue, Pages and Editors slots; each document type names its cut
-// (DocTypes in fieldparse.cpp).
+// (DocTypes in cas_fieldparse.cpp).
 #pragma once
 
 // A journal's: journal, volume, issue and pages.
