@@ -29,7 +29,7 @@ std::int16_t CheckOpenFile(int fd) {
   if (info.st_size < static_cast<off_t>(StampSize)) return IntegrityNoStamp;
   std::size_t left = static_cast<std::size_t>(info.st_size) - StampSize;
   std::uint32_t crc = 0;
-  static char block[16384];
+  char block[16384];  // on the stack: a static block would be fresh pages at every load
   while (left > 0) {
     const std::size_t n = left < sizeof block ? left : sizeof block;
     if (!ReadFully(fd, block, n)) return IntegrityUnreadable;

@@ -51,7 +51,7 @@
 
 namespace {
 
-constexpr const char* RecordMark = "COPYRIGHT";
+constexpr SearchWord RecordMark = MakeSearchWord("COPYRIGHT");
 
 bool InputAtEnd(TextRecord& input) {
   const bool atEnd = AtEnd(input, true);

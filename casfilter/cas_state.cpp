@@ -31,12 +31,13 @@ std::size_t SlotEnd[CasSlotCount];
 
 char* SlotText(int slot) { return RefRecord.Slot(slot); }
 
-// ScratchText receives the text, NUL-ended; answers its length up to a NUL.
-std::size_t ToScratch(const ShortText& text) {
-  std::memcpy(ScratchText, text.Chars, text.Length);
-  ScratchText[text.Length] = '\0';
-  return std::strlen(ScratchText);
+// How much of a length-limited text a slot takes: the text read as a
+// NUL-ended text, so a NUL inside it ends what is appended.
+std::size_t AppendLength(const ShortText& text) {
+  const void* nul = std::memchr(text.Chars, '\0', text.Length);
+  return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text.Chars) : text.Length;
 }
+
 
 }  // namespace
 
@@ -98,17 +99,14 @@ void ResetCasState() {
 
 std::size_t SlotLength(int slot) { return SlotEnd[slot - 1]; }
 
-void AppendToSlot(int slot, const ShortText& text) {
-  const std::size_t n = ToScratch(text);
-  std::memcpy(SlotText(slot) + SlotEnd[slot - 1], ScratchText, n + 1);
+void AppendCharsToSlot(int slot, const char* chars, std::size_t n) {
+  char* end = SlotText(slot) + SlotEnd[slot - 1];
+  std::memcpy(end, chars, n);
+  end[n] = '\0';
   SlotEnd[slot - 1] += n;
 }
 
-void AppendToSlot(int slot, const char* text) {
-  const std::size_t n = std::strlen(text);
-  std::memcpy(SlotText(slot) + SlotEnd[slot - 1], text, n + 1);
-  SlotEnd[slot - 1] += n;
-}
+void AppendToSlot(int slot, const ShortText& text) { AppendCharsToSlot(slot, text.Chars, AppendLength(text)); }
 
 void SetSlotText(int slot, const ShortText& text) {
   SlotEnd[slot - 1] = 0;
@@ -116,10 +114,10 @@ void SetSlotText(int slot, const ShortText& text) {
 }
 
 void PrependLineToSlot(int slot, const ShortText& text) {
-  const std::size_t n = ToScratch(text);
+  const std::size_t n = AppendLength(text);
   char* target = SlotText(slot);
   std::memmove(target + n + 2, target, SlotEnd[slot - 1] + 1);
-  std::memcpy(target, ScratchText, n);
+  std::memcpy(target, text.Chars, n);
   target[n] = '\r';
   target[n + 1] = '\n';
   SlotEnd[slot - 1] += n + 2;

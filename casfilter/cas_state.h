@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/types.h"
 #include "refrecord.h"
@@ -52,12 +53,14 @@ void ReleaseBuffers();
 // The state as the library starts: nothing read, no buffers.
 void ResetCasState();
 
-// Slot texts. Appending copies the text through ScratchText as a NUL-ended
-// text, so a NUL inside it ends what is appended. The caller has checked the
-// slot's count, which is never below the slot's text length.
+// Slot texts. A length-limited text is appended as a NUL-ended text, so a
+// NUL inside it ends what is appended; the slot's length is kept, so the
+// text goes straight to its end. The caller has checked the slot's count,
+// which is never below the slot's text length.
 std::size_t SlotLength(int slot);
+void AppendCharsToSlot(int slot, const char* chars, std::size_t n);
 void AppendToSlot(int slot, const ShortText& text);
-void AppendToSlot(int slot, const char* text);
+inline void AppendToSlot(int slot, const char* text) { AppendCharsToSlot(slot, text, std::strlen(text)); }
 void SetSlotText(int slot, const ShortText& text);
 // Puts the text, then CR LF, in front of the slot's text.
 void PrependLineToSlot(int slot, const ShortText& text);

@@ -4,22 +4,26 @@
 
 namespace {
 
-// Sets before to text[0, k) and after to text[k + 1, end); the copy first, so
-// that the outputs may be the input.
+// Sets before to text[0, k) and after to text[k + 1, end). Either output may
+// be the input, or both may be one text (which then ends up as the after
+// part), so each part is taken before the other output can overwrite it.
 void SplitAt(const ShortText& text, std::size_t k, ShortText& before, ShortText& after) {
-  const ShortText source = text;
-  AssignText(before, source.Chars, k);
-  AssignText(after, source.Chars + k + 1, source.Length - k - 1);
+  const std::size_t length = text.Length;
+  if (&after == &text) {
+    if (&before != &after) AssignText(before, text.Chars, k);
+    AssignText(after, text.Chars + k + 1, length - k - 1);
+  } else {
+    AssignText(after, text.Chars + k + 1, length - k - 1);
+    if (&before != &after) AssignText(before, text.Chars, k);
+  }
 }
 
-// Before is the whole text, after is empty (or the whole text as well).
+// Before is the whole text, after is empty (or the whole text as well); as
+// above, when before and after are one text it ends up as the after part.
 void NoSplit(const ShortText& text, ShortText& before, ShortText& after, bool afterWhole) {
-  const ShortText source = text;
-  before = source;
-  if (afterWhole)
-    after = source;
-  else
-    after.Length = 0;
+  if (&before != &text) AssignText(before, text.Chars, text.Length);
+  if (afterWhole && &after != &text) AssignText(after, text.Chars, text.Length);
+  if (!afterWhole) after.Length = 0;
 }
 
 }  // namespace
@@ -29,7 +33,7 @@ void TrimSet(const CharSet& set, ShortText& text) {
   std::size_t end = text.Length;
   while (first < end && InSet(set, static_cast<unsigned char>(text.Chars[first]))) ++first;
   while (end > first && InSet(set, static_cast<unsigned char>(text.Chars[end - 1]))) --end;
-  std::memmove(text.Chars, text.Chars + first, end - first);
+  if (first > 0) std::memmove(text.Chars, text.Chars + first, end - first);
   text.Length = static_cast<std::uint8_t>(end - first);
 }
 
@@ -96,6 +100,16 @@ bool Contains(const ShortText& text, const char* word) {
   if (n == 0) return true;
   for (std::size_t i = 0; i + n <= text.Length; ++i)
     if (text.Chars[i] == word[0] && std::memcmp(text.Chars + i, word, n) == 0) return true;
+  return false;
+}
+
+bool Contains(const ShortText& text, const SearchWord& word) {
+  const std::size_t n = word.Length;
+  if (n == 0) return true;
+  const char last = word.Chars[n - 1];
+  for (std::size_t end = n - 1; end < text.Length; end += word.Shift[static_cast<unsigned char>(text.Chars[end])]) {
+    if (text.Chars[end] == last && std::memcmp(text.Chars + end + 1 - n, word.Chars, n - 1) == 0) return true;
+  }
   return false;
 }
 

@@ -53,3 +53,27 @@ ShortText MakeShortText(const char* text);
 void AssignText(ShortText& text, const char* chars, std::size_t count);
 bool Contains(const ShortText& text, const char* word);
 bool Equals(const ShortText& text, const char* word);
+
+// A word looked for in every line, with the shifts of a Horspool search: the
+// text's character under the word's last position tells how far the word
+// can move on. Most characters of a line are not in the word and move it its
+// whole length.
+struct SearchWord {
+  char Chars[16];
+  std::uint8_t Length;
+  std::uint8_t Shift[256];
+};
+
+constexpr SearchWord MakeSearchWord(const char* word) {
+  SearchWord result{};
+  while (word[result.Length] != '\0' && result.Length < sizeof result.Chars) {
+    result.Chars[result.Length] = word[result.Length];
+    ++result.Length;
+  }
+  for (auto& shift : result.Shift) shift = result.Length;
+  for (std::uint8_t i = 0; i + 1 < result.Length; ++i)
+    result.Shift[static_cast<unsigned char>(result.Chars[i])] = static_cast<std::uint8_t>(result.Length - 1 - i);
+  return result;
+}
+
+bool Contains(const ShortText& text, const SearchWord& word);

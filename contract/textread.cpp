@@ -1,6 +1,7 @@
 #include "textread.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 std::uint16_t PendingIoError = 0;
@@ -34,6 +35,44 @@ bool NextByteReady(TextRecord& stream) {
   return Available(stream) > 0;
 }
 
+// True when a byte of the word is below 0x20, as CR and Ctrl-Z are: the
+// cheap test that lets most words of text through untouched.
+bool HasControlByte(std::uint64_t word) {
+  constexpr std::uint64_t Ones = 0x0101010101010101u;
+  constexpr std::uint64_t Highs = 0x8080808080808080u;
+  return ((word - Ones * 0x20) & ~word & Highs) != 0;
+}
+
+// Marks the bytes of a word of eight that are CR or Ctrl-Z: a byte equal to
+// the stop character becomes zero under the XOR, and (x - 0x01..) & ~x &
+// 0x80.. marks the lowest zero byte of x exactly (marks above it may be
+// false, and are never used).
+std::uint64_t StopMarks(std::uint64_t word) {
+  constexpr std::uint64_t Ones = 0x0101010101010101u;
+  constexpr std::uint64_t Highs = 0x8080808080808080u;
+  const std::uint64_t cr = word ^ (Ones * '\r');
+  const std::uint64_t ctrlZ = word ^ (Ones * CtrlZ);
+  return (((cr - Ones) & ~cr) | ((ctrlZ - Ones) & ~ctrlZ)) & Highs;
+}
+
+// The index of the first CR or Ctrl-Z in text[0, n), or n when there is
+// none: eight bytes at a time, then the last few one by one.
+std::size_t FindLineStop(const char* text, std::size_t n) {
+  if (n == 0 || text[0] == '\r' || text[0] == CtrlZ) return 0;  // SkipLine after ReadLine
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text + i, sizeof word);
+      if (!HasControlByte(word)) continue;  // the usual word of text: no byte below 0x20
+      if (const std::uint64_t marks = StopMarks(word); marks != 0)
+        return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    }
+  }
+  while (i < n && text[i] != '\r' && text[i] != CtrlZ) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::size_t ReadChars(TextRecord& stream, char* dest, std::size_t limit) {
@@ -42,8 +81,7 @@ std::size_t ReadChars(TextRecord& stream, char* dest, std::size_t limit) {
   while (copied < limit && NextByteReady(stream)) {
     const char* start = stream.BufferAddr + stream.ReadPos;
     const std::size_t span = std::min(Available(stream), limit - copied);
-    std::size_t n = 0;
-    while (n < span && start[n] != '\r' && start[n] != CtrlZ) ++n;
+    const std::size_t n = FindLineStop(start, span);
     std::memcpy(dest + copied, start, n);
     copied += n;
     stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + n);
@@ -65,8 +103,7 @@ void SkipLine(TextRecord& stream) {
   while (NextByteReady(stream)) {
     const char* start = stream.BufferAddr + stream.ReadPos;
     const std::size_t span = Available(stream);
-    std::size_t n = 0;
-    while (n < span && start[n] != '\r' && start[n] != CtrlZ) ++n;
+    const std::size_t n = FindLineStop(start, span);
     stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + n);
     if (n == span) continue;        // the line goes on in the next block
     if (start[n] == CtrlZ) break;   // the end of the data: not consumed

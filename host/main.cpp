@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -84,11 +85,13 @@ CountingFrontEnd* dialogCounter = nullptr;
 
 // Plug-ins loaded for their names and file patterns. Each input is imported
 // by a fresh load (Fresh), so that nothing a filter kept from one input, such
-// as a Stop pressed in its dialog, carries over to the next.
+// as a Stop pressed in its dialog, carries over to the next. A load that has
+// only named itself and its patterns is still as fresh as a first load, so
+// the first input takes it and each later one a new load: one load per input.
 class PluginSet {
  public:
   FilterPlugin* Get(const std::string& nameOrPath, std::string& error) {
-    const std::string path = FindPlugin(nameOrPath, error);
+    const std::string path = PathOf(nameOrPath, error);
     if (path.empty()) {
       if (!error.empty()) return nullptr;
       error = "cannot find the filter '" + nameOrPath + "'; give cas, isi or the path of a plug-in";
@@ -113,15 +116,27 @@ class PluginSet {
     return nullptr;
   }
 
-  // The plug-in unloaded and loaded again, with the state of a first load.
+  // The plug-in with the state of a first load, for one input: this load if
+  // no input has used it yet, else the plug-in unloaded and loaded again.
   FilterPlugin* Fresh(FilterPlugin* plugin, std::string& error) {
     const std::string path = plugin->Path();
+    if (used_.insert(path).second) return plugin;
     loaded_.erase(path);
     return Get(path, error);
   }
 
  private:
+  // Finding a plug-in looks at the file system; once per name is enough.
+  std::string PathOf(const std::string& nameOrPath, std::string& error) {
+    if (auto found = paths_.find(nameOrPath); found != paths_.end()) return found->second;
+    std::string path = FindPlugin(nameOrPath, error);
+    if (!path.empty()) paths_.emplace(nameOrPath, path);
+    return path;
+  }
+
+  std::map<std::string, std::string> paths_;
   std::map<std::string, std::unique_ptr<FilterPlugin>> loaded_;
+  std::set<std::string> used_;  // paths whose current load an input has used
 };
 
 struct ImportOptions {

@@ -75,25 +75,34 @@ void ReadIsiLine(TextRecord& input) {
 // reading operations would only deliver empty lines from then on.
 bool InputEnded(TextRecord& input) { return PendingIoError != 0 || AtEnd(input, false); }
 
-}  // namespace
-
-void AppendFieldLine(char* workBuffer, const char* lineBuffer, int slot) {
+// AppendFieldLine for a slot whose text is oldLength characters long (0 when
+// the slot is null); answers the new text's length. The reading loop keeps
+// each field's length, so a field's text is not measured again at every line.
+std::size_t AppendLineText(char* workBuffer, const char* lineBuffer, int slot, std::size_t oldLength) {
   const std::size_t lineLength = std::strlen(lineBuffer);
-  const char* text = lineLength > 4 ? lineBuffer + 4 : "";
   std::size_t length = 0;
   const auto append = [&](const char* from, std::size_t n) {
     n = std::min(n, NulLineCapacity - length);  // cut at the buffer's capacity
     std::memcpy(workBuffer + length, from, n);
     length += n;
   };
-  if (const char* old = RefRecord.Slot(slot); old != nullptr) {
-    append(old, std::strlen(old));
+  if (char* old = RefRecord.Slot(slot); old != nullptr) {
+    append(old, oldLength);
     append(&JoinMark, 1);
-    ReleaseSlotText(slot);
+    FreeMem(old, oldLength + 1);
+    RefRecord.SetSlot(slot, nullptr);
   }
-  append(text, std::strlen(text));
+  if (lineLength > 4) append(lineBuffer + 4, lineLength - 4);
   workBuffer[length] = '\0';
   if (length > 0) RefRecord.SetSlot(slot, NewSlotText(workBuffer, length));
+  return length;
+}
+
+}  // namespace
+
+void AppendFieldLine(char* workBuffer, const char* lineBuffer, int slot) {
+  const char* old = RefRecord.Slot(slot);
+  AppendLineText(workBuffer, lineBuffer, slot, old != nullptr ? std::strlen(old) : 0);
 }
 
 IsiRecord* LoadRef(TextRecord& input, const char* iniPath) {
@@ -104,6 +113,7 @@ IsiRecord* LoadRef(TextRecord& input, const char* iniPath) {
   ReleaseRecordTexts();
   int currentField = NoField;
   bool recordEnded = false;
+  std::size_t fieldLength[IsiSlotCount + 1] = {};  // each slot's text length; the slots start null
 
   // A record starts at a line that begins with "Record".
   for (;;) {
@@ -123,14 +133,15 @@ IsiRecord* LoadRef(TextRecord& input, const char* iniPath) {
       recordEnded = true;
     } else if (line[0] == ' ' && line[1] == ' ') {
       // a continuation line: the field goes on
-    } else if (line[0] != '\0' && SlotOfTag(line) != NoField) {
-      currentField = SlotOfTag(line);
+    } else if (const int slot = line[0] != '\0' ? SlotOfTag(line) : NoField; slot != NoField) {
+      currentField = slot;
     } else {
       currentField = NoField;
       recordEnded = line[0] == '\0';
     }
     if (recordEnded) break;
-    if (currentField != NoField) AppendFieldLine(WorkBuffer, LineBuffer, currentField);
+    if (currentField != NoField)
+      fieldLength[currentField] = AppendLineText(WorkBuffer, LineBuffer, currentField, fieldLength[currentField]);
     ReadIsiLine(input);
   }
   if (InputEnded(input)) RefRecord.LoadStatus = LoadLast;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cas_casemap.h"
+#include "cas_crc32.h"
 #include "cas_state.h"
 #include "exitproc.h"
 #include "cas_frame.h"
@@ -182,6 +183,31 @@ TEST_F(CasFrameTest, StartupResetsTheLibrary) {
   EXPECT_FALSE(BuffersAllocated);
   EXPECT_FALSE(OutOfMemory);
   EXPECT_EQ(RefRecord.Slot(Authors), nullptr);
+}
+
+// The integrity stamp's CRC is the CRC-32 of zip and PNG, however the bytes
+// are cut into pieces and wherever a piece starts.
+TEST(CasCrc32, IsTheZipCrcAtEverySplit) {
+  EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
+  EXPECT_EQ(Crc32(0, "", 0), 0u);
+  const auto bitwise = [](const std::string& bytes) {
+    std::uint32_t crc = ~0u;
+    for (const unsigned char b : bytes) {
+      crc ^= b;
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+  };
+  std::string bytes;
+  for (int i = 0; i < 6000; ++i) bytes += static_cast<char>(i * 7 + i / 251);
+  for (const std::size_t length : {1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 299, 1023, 1024, 1031, 4099, 5999}) {
+    for (const std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{8}, length / 2, length}) {
+      if (split > length) continue;
+      const char* start = bytes.data() + 1;  // not on a word boundary
+      EXPECT_EQ(Crc32(Crc32(0, start, split), start + split, length - split), bitwise(bytes.substr(1, length)))
+          << length << " split at " << split;
+    }
+  }
 }
 
 }  // namespace

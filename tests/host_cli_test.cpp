@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/run.h"
 
@@ -44,6 +46,23 @@ TEST(RefimportCli, StandardInputIsReadAsDash) {
   const RunResult r =
       RunRefimport({"--filter", "isi", "--settings", ini, "--format", "raw", "-"}, FixturePath("isi/zeolites.isi"));
   EXPECT_EQ(r.out, ReadFixture("isi/zeolites.raw.jsonl"));
+  std::remove(ini.c_str());
+}
+
+// Nothing of one input carries over to the next: each starts on a load of
+// its own that no LOADREF has touched, and on no more than one load.
+TEST(RefimportCli, EachInputIsImportedByOneFreshLoadOfItsFilter) {
+  const std::string ini = TempSettings("");
+  const std::string input = FixturePath("isi/zeolites.isi");
+  const RunResult r = RunRefimport({"--settings", ini, "--filter", COUNT_PLUGIN, "--format", "raw", input, input, input});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> firstSlots;
+  const std::string mark = "\"slots\":[\"";
+  for (std::size_t at = r.out.find(mark); at != std::string::npos; at = r.out.find(mark, at + 1)) {
+    const std::size_t start = at + mark.size();
+    firstSlots.push_back(r.out.substr(start, r.out.find('"', start) - start));
+  }
+  EXPECT_EQ(firstSlots, (std::vector<std::string>{"load 1, call 1", "load 2, call 1", "load 3, call 1"})) << r.out;
   std::remove(ini.c_str());
 }
 

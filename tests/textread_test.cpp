@@ -78,6 +78,22 @@ TEST_P(TextReadTest, LongLinesAreCutAtTheLimit) {
   EXPECT_EQ(ShortLines(short255 + "t\rnext", block), (Lines{short255, "next"}));
 }
 
+// The line reader scans several bytes at once; a CR or Ctrl-Z is found at
+// every offset, after and before bytes that differ from them by one bit or
+// by one (0x0C, 0x0E, 0x8D, 0x19, 0x1B, 0x9A, and NUL, 0x80, 0xFF).
+TEST_P(TextReadTest, StopBytesAreFoundAtEveryOffset) {
+  const std::size_t block = GetParam();
+  const std::string nearMisses("\x0C\x0E\x8D\x19\x1B\x9A\x00\x80\xFF\x0Cxy\x0E\x1B\x8D\x9A\x19\x80", 18);
+  for (std::size_t offset = 0; offset < nearMisses.size(); ++offset) {
+    const std::string head = nearMisses.substr(0, offset);
+    const std::string tail = nearMisses.substr(offset);
+    const Lines beforeCtrlZ = head.empty() ? Lines{} : Lines{head};  // Ctrl-Z first: at the end at once
+    EXPECT_EQ(ShortLines(head + "\r\n" + tail, block), (Lines{head, tail})) << "CR at " << offset;
+    EXPECT_EQ(ShortLines(head + "\x1A" + tail, block), beforeCtrlZ) << "Ctrl-Z at " << offset;
+    EXPECT_EQ(ShortLines(head + "\r\x1A" + tail, block), (Lines{head})) << "CR, Ctrl-Z at " << offset;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BlockSizes, TextReadTest, ::testing::ValuesIn(MemoryStream::BlockSizes));
 
 TEST(TextRead, AnImmediateLineEndWritesOnlyTheLengthByte) {
