@@ -7,8 +7,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   add_compile_options(-Wno-restrict)
 endif()
 
-# A plug-in exports its entry points and nothing else.
-function(refimport_plugin target mapfile)
+# A plug-in exports its entry points and nothing else: every plug-in links with
+# the contract's one version script.
+function(refimport_plugin target)
+  set(mapfile ${PROJECT_SOURCE_DIR}/contract/plugin.map)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON

@@ -27,9 +27,12 @@ enum SlotNumber : int {
   Keywords,
   Reserved10,
   Address,
-  Editors,
+  Editors,  // the CAS filter's editors; the BIDS (ISI) filter's DocumentType
   Reserved13,
 };
+
+// Slot 12 as the BIDS (ISI) filter fills it: the record's document type.
+inline constexpr SlotNumber DocumentType = Editors;
 
 template <int SlotCount>
 struct [[gnu::packed]] RefRecordOf {

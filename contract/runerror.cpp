@@ -5,6 +5,14 @@
 #include "platform/messagebox.h"
 #include "platform/process.h"
 
+namespace {
+
+RuntimeErrorTextFunc ErrorText = nullptr;
+
+}  // namespace
+
+void SetRuntimeErrorText(RuntimeErrorTextFunc text) { ErrorText = text; }
+
 CodeLocation LocationOf(const void* codeAddress) {
   Dl_info info{};
   std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(codeAddress);
@@ -14,9 +22,9 @@ CodeLocation LocationOf(const void* codeAddress) {
 }
 
 void RuntimeErrorStop(std::uint16_t code, const void* failedAt) {
-  std::string text;
+  std::string text = "Runtime error";
   try {
-    text = RuntimeErrorText(code, LocationOf(failedAt));
+    if (ErrorText != nullptr) text = ErrorText(code, LocationOf(failedAt));
   } catch (...) {
     text = "Runtime error";
   }

@@ -14,9 +14,11 @@ struct CodeLocation {
 // from the library's load address, split into a 64 KiB unit and an offset.
 CodeLocation LocationOf(const void* codeAddress);
 
-// The message of the runtime-error box. Each filter defines its own.
-std::string RuntimeErrorText(std::uint16_t code, CodeLocation where);
+// The message of the runtime-error box. Each filter words its own and hands
+// it over at start-up; until one is handed over the box says "Runtime error".
+using RuntimeErrorTextFunc = std::string (*)(std::uint16_t code, CodeLocation where);
+void SetRuntimeErrorText(RuntimeErrorTextFunc text);
 
-// Shows RuntimeErrorText in a system-modal stop box with the default caption
-// and ends the process with the code. No exit procedure runs.
+// Shows the filter's message in a system-modal stop box with the default
+// caption and ends the process with the code. No exit procedure runs.
 [[noreturn]] void RuntimeErrorStop(std::uint16_t code, const void* failedAt);

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "casemap.h"
-#include "casoptions.h"
-#include "casstate.h"
+#include "cas_casemap.h"
+#include "cas_options.h"
+#include "cas_state.h"
 #include "exitproc.h"
-#include "frame.h"
-#include "loadref.h"
+#include "cas_frame.h"
+#include "cas_loadref.h"
 #include "memory.h"
-#include "overseer.h"
+#include "cas_overseer.h"
 #include "platform/frontend.h"
 #include "platform/heap.h"
 #include "support/memory_stream.h"

@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "casemap.h"
-#include "casoptions.h"
+#include "cas_casemap.h"
+#include "cas_options.h"
 #include "exitproc.h"
-#include "frame.h"
-#include "overseer.h"
-#include "texthelp.h"
+#include "cas_frame.h"
+#include "cas_overseer.h"
+#include "cas_texthelp.h"
 #include "fuzz_files.h"
 #include "support/cas_start.h"
 

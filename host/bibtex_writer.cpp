@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "entry.h"
+#include "bibentry.h"
 #include "writer.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // CSL-JSON: one array of items, written one item per line as they arrive, so
 // that the array is closed by End() whatever the number of items.
-#include "entry.h"
+#include "bibentry.h"
+#include "json.h"
 #include "writer.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "formats.h"
 #include "input.h"
 #include "output.h"
-#include "platform/dialog_window.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "platform/messagebox.h"
@@ -37,7 +36,6 @@ constexpr int ExitOk = 0;
 constexpr int ExitInputFailed = 1;
 constexpr int ExitUsage = 2;
 
-constexpr const char* TruncatedCaption = "Reference has been truncated!";
 
 // One line on standard error, its control characters (in file names, say) made visible.
 void Complain(const std::string& text) {
@@ -73,7 +71,7 @@ class CountingFrontEnd : public platform::FrontEnd {
   explicit CountingFrontEnd(platform::FrontEnd& inner) : inner_(inner) {}
   int ShowMessageBox(const platform::MessageBoxRequest& box) override { return inner_.ShowMessageBox(box); }
   void RunDialog(platform::DialogWindow& dialog) override {
-    if (dialog.Box() == nullptr) ++dialogs_;
+    if (!platform::IsMessageBox(dialog)) ++dialogs_;
     inner_.RunDialog(dialog);
   }
   // The dialogs shown since the last call.
@@ -196,7 +194,7 @@ void FinishAfterStop(int code) {
 // A LoadNone that still carries a record: the filter read one and did not
 // deliver it. An empty one ends the input (its end, or Stop in a dialog).
 bool CarriesRecord(const Reference& ref) {
-  return ref.status == 2 && !ref.slots.empty() && ref.Slot(1) && !ref.Slot(1)->empty();
+  return ref.status == LoadNone && !ref.slots.empty() && ref.Slot(Authors) && !ref.Slot(Authors)->empty();
 }
 
 // The filter for a file: --filter, else the patterns of the file's name, else
@@ -209,8 +207,8 @@ FilterPlugin* ChooseFilter(const ImportOptions& options, PluginSet& plugins, con
   }
   const char* filter = nullptr;
   switch (MatchContent(input.Preview())) {
-    case ContentMatch::Cas: filter = "cas"; break;
-    case ContentMatch::Isi: filter = "isi"; break;
+    case ContentMatch::Cas: filter = CasFilter.Name; break;
+    case ContentMatch::Isi: filter = IsiFilter.Name; break;
     case ContentMatch::None:
       error = "cannot tell which filter reads " + name +
               ": no filter claims its name and its start holds no CAS or BIDS (ISI) record; "
@@ -240,20 +238,21 @@ bool ImportFile(FilterPlugin& plugin, InputFile& input, const std::string& iniPa
     boxesOfCall = nullptr;
     Reference ref = CopyRecord(record, plugin.SlotCount());
     ref.boxes = std::move(boxes);
-    for (const ShownBox& box : ref.boxes) summary.truncated += box.caption == TruncatedCaption;
+    if (const char* caption = plugin.Known().TruncationCaption)
+      for (const ShownBox& box : ref.boxes) summary.truncated += box.caption == caption;
     // Every record offered but the one delivered (if any) was declined.
     if (const long offered = dialogCounter->TakeCount(); offered > 0) {
-      summary.declined += offered - (ref.status != 2 ? 1 : 0);
-      activeRun->declined += offered - (ref.status != 2 ? 1 : 0);
+      summary.declined += offered - (ref.status != LoadNone ? 1 : 0);
+      activeRun->declined += offered - (ref.status != LoadNone ? 1 : 0);
     }
     writer.Write(ref);
     if (activeRun->output->Failed()) return false;  // the run ends at once
-    if (ref.status != 2) {
+    if (ref.status != LoadNone) {
       ++summary.delivered;
       ++activeRun->total;
     }
     progress.Update(input.SourcePosition(), summary.delivered);
-    if (ref.status == 0) continue;
+    if (ref.status == LoadMore) continue;
     if (!CarriesRecord(ref)) break;
     ++summary.skipped;
     if (input.Position() == before || input.AtKnownEnd()) break;

@@ -33,6 +33,7 @@ std::unique_ptr<FilterPlugin> FilterPlugin::Load(const std::string& path, std::s
     error = "not an import filter: it lacks one of WHOAMI, GETSPECS, LOADREF, OPTS";
     return nullptr;  // the destructor unloads it
   }
+  plugin->known_ = &FilterOfFormat(plugin->FormatName());
   return plugin;
 }
 
@@ -63,24 +64,24 @@ bool FilterPlugin::ClaimsFile(const std::string& fileName) const {
   return false;
 }
 
-int FilterPlugin::SlotCount() const {
-  return FormatName() == "Chemical Abstracts format" ? 13 : 12;
-}
-
 const std::vector<std::string>& BundledFilters() {
-  static const std::vector<std::string> names = {"cas", "isi"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (const KnownFilter* filter : BundledFilterList) list.emplace_back(filter->Name);
+    return list;
+  }();
   return names;
 }
 
 namespace {
 
-// The bundled filter's name for the word in any case; "" for none.
-std::string BundledName(const std::string& word) {
+// The bundled filter the word names in any case; null for none.
+const KnownFilter* BundledNamed(const std::string& word) {
   std::string lower = word;
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (const std::string& name : BundledFilters())
-    if (name == lower) return name;
-  return "";
+  for (const KnownFilter* filter : BundledFilterList)
+    if (lower == filter->Name) return filter;
+  return nullptr;
 }
 
 // True when the group has no member but the owner and is the owner's own.
@@ -120,7 +121,7 @@ std::string Absolute(const std::string& path) {
 }  // namespace
 
 std::string CheckFilterArgument(const std::string& value) {
-  if (!BundledName(value).empty() || value.find('/') != std::string::npos) return "";
+  if (BundledNamed(value) != nullptr || value.find('/') != std::string::npos) return "";
   std::string names;
   for (const std::string& name : BundledFilters()) names += (names.empty() ? "" : ", ") + name;
   return "there is no filter '" + value + "': give " + names +
@@ -157,15 +158,15 @@ std::string FindPlugin(const std::string& nameOrPath) {
 }
 
 std::string FindPlugin(const std::string& nameOrPath, std::string& error) {
-  const std::string bundled = BundledName(nameOrPath);
+  const KnownFilter* bundled = BundledNamed(nameOrPath);
   struct stat info {};
-  if (bundled.empty()) {
+  if (bundled == nullptr) {
     if (nameOrPath.find('/') == std::string::npos) return "";
     if (stat(nameOrPath.c_str(), &info) == 0) return Absolute(nameOrPath);
     if (errno != ENOENT) error = "cannot use the filter " + nameOrPath + ": " + std::strerror(errno);
     return "";
   }
-  const std::string file = "lib" + bundled + "filter.so";
+  const std::string file = bundled->Library;
   const std::string dir = ProgramDir();
   for (const std::string& candidate :
        {dir + "/" + file, dir + "/../lib/refimport/" + file, dir + "/../lib64/refimport/" + file}) {

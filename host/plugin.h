@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "entrypoints.h"
+#include "known_filters.h"
 
 struct FileSpec {
   std::string description;
@@ -30,8 +31,10 @@ class FilterPlugin {
   // True when a pattern other than the catch-all matches the file's name,
   // without regard to case.
   bool ClaimsFile(const std::string& fileName) const;
-  // 13 for the Chemical Abstracts filter, 12 for any other.
-  int SlotCount() const;
+  // What refimport knows of it, by its format name (OtherFilter for a
+  // plug-in it does not come with).
+  const KnownFilter& Known() const { return *known_; }
+  int SlotCount() const { return known_->SlotCount; }
 
   LoadRefFunc loadRef = nullptr;
   OptsFunc opts = nullptr;
@@ -42,6 +45,7 @@ class FilterPlugin {
   platform::ModuleHandle module_ = nullptr;
   WhoAmIFunc whoAmI_ = nullptr;
   GetSpecsFunc getSpecs_ = nullptr;
+  const KnownFilter* known_ = &OtherFilter;
 };
 
 // The plug-in file for a short name ("cas", "isi", in any case) or a path

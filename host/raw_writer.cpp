@@ -1,6 +1,7 @@
 // The raw format: one JSON line per LOADREF outcome, its texts read as ISO-8859-1.
 #include <string>
 
+#include "json.h"
 #include "writer.h"
 
 namespace {

@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "refrecord.h"
+
 struct ShownBox {
   std::string caption;
   std::string text;
 };
 
 struct Reference {
-  std::uint8_t status = 2;
-  std::uint8_t kind = 2;
+  std::uint8_t status = LoadNone;
+  std::uint8_t kind = KindOther;
   std::vector<std::optional<std::string>> slots;  // slot k at index k - 1
   std::vector<ShownBox> boxes;
 

@@ -1,6 +1,6 @@
 // RIS: one tagged line per field ("TY  - JOUR"), CR LF line ends, each
 // reference closed by "ER  - ".
-#include "entry.h"
+#include "bibentry.h"
 #include "writer.h"
 
 namespace {

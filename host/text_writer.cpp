@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "entry.h"
+#include "bibentry.h"
 #include "platform/visible.h"
 #include "writer.h"
 

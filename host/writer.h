@@ -53,11 +53,3 @@ std::unique_ptr<ReferenceWriter> MakeTextWriter(OutputSink& out);
 // unknown name).
 const std::vector<std::string>& FormatNames();
 std::unique_ptr<ReferenceWriter> MakeWriter(const std::string& format, OutputSink& out);
-
-// JSON string literal of 8-bit text whose byte n stands for U+00nn.
-std::string JsonLatin1(const std::string& bytes);
-// JSON string literal of UTF-8 text.
-std::string JsonUtf8(const std::string& utf8);
-// The same literals appended to out.
-void AppendJsonLatin1(std::string& out, std::string_view bytes);
-void AppendJsonUtf8(std::string& out, std::string_view utf8);

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "casemap.h"
-#include "casoptions.h"
-#include "casstate.h"
+#include "cas_casemap.h"
+#include "cas_options.h"
+#include "cas_state.h"
 #include "exitproc.h"
-#include "fieldparse.h"
-#include "frame.h"
-#include "overseer.h"
-#include "texthelp.h"
+#include "cas_fieldparse.h"
+#include "cas_frame.h"
+#include "cas_overseer.h"
+#include "cas_texthelp.h"
 #include "support/cas_start.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "casemap.h"
-#include "casstate.h"
-#include "crc32.h"
+#include "cas_casemap.h"
+#include "cas_crc32.h"
+#include "cas_state.h"
 #include "exitproc.h"
-#include "frame.h"
+#include "cas_frame.h"
 #include "memory.h"
-#include "overseer.h"
+#include "cas_overseer.h"
 #include "platform/frontend.h"
 #include "platform/heap.h"
 #include "platform/messagebox.h"

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "casemap.h"
-#include "casoptions.h"
-#include "casstate.h"
+#include "cas_casemap.h"
+#include "cas_options.h"
+#include "cas_state.h"
 #include "exitproc.h"
-#include "frame.h"
-#include "overseer.h"
+#include "cas_frame.h"
+#include "cas_overseer.h"
 #include "support/fixtures.h"
 #include "support/cas_start.h"
 

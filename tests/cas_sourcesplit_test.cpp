@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "casemap.h"
-#include "casstate.h"
+#include "cas_casemap.h"
+#include "cas_state.h"
 #include "exitproc.h"
-#include "frame.h"
-#include "overseer.h"
-#include "sourcesplit.h"
-#include "texthelp.h"
+#include "cas_frame.h"
+#include "cas_overseer.h"
+#include "cas_sourcesplit.h"
+#include "cas_texthelp.h"
 #include "support/cas_start.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "casemap.h"
-#include "texthelp.h"
+#include "cas_casemap.h"
+#include "cas_texthelp.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dialog_templates.h"
-#include "platform/dialog_window.h"
 #include "platform/frontend.h"
 #include "platform/loader.h"
 

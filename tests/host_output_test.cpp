@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "entry.h"
+#include "bibentry.h"
 #include "output.h"
 #include "support/run.h"
 #include "text.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/dialog_window.h"
+#include "dialog_window.h"
 #include "platform/frontend.h"
 #include "platform/loader.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_window.h"
+#include "dialog_window.h"
 
 namespace platform {
 

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/dialog_window.h"
+#include "dialog_window.h"
+#include "messagebox_dialog.h"
 #include "platform/visible.h"
 
 namespace platform {
@@ -36,6 +37,8 @@ FrontEnd* SetFrontEnd(FrontEnd* frontEnd) noexcept {
   current = frontEnd;
   return previous;
 }
+
+bool IsMessageBox(const DialogWindow& window) noexcept { return window.Box() != nullptr; }
 
 int BatchFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
   const int answer = DefaultMessageAnswer(box.style);

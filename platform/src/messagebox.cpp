@@ -1,6 +1,7 @@
 #include "platform/messagebox.h"
 
 #include "platform/frontend.h"
+#include "messagebox_dialog.h"
 
 namespace platform {
 namespace {

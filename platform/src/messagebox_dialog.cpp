@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dialog_window.h"
+#include "dialog_window.h"
 #include "platform/frontend.h"
 
 namespace platform {

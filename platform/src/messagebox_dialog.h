@@ -28,6 +28,14 @@ class MessageBoxDialog {
   DialogTemplate template_{};
 };
 
+// The buttons a style offers, in order (DefaultMessageAnswer says which one
+// is the default).
+struct MessageButton {
+  int id;
+  const char* label;  // with "&" before the mnemonic
+};
+int MessageButtons(unsigned style, MessageButton out[3]) noexcept;  // answers the count
+
 // "(X)", "(?)", "(!)", "(i)" or "" for the icon of a style.
 const char* IconWord(unsigned style);
 

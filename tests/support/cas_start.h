@@ -2,11 +2,11 @@
 // the check of the plug-in's own file: the core the tests link is no file of
 // its own. Whatever an earlier test or input left installed is forgotten.
 #pragma once
-#include "casemap.h"
+#include "cas_casemap.h"
 #include "exitproc.h"
-#include "frame.h"
+#include "cas_frame.h"
 #include "memory.h"
-#include "overseer.h"
+#include "cas_overseer.h"
 #include "textread.h"
 
 inline void StartCasCore() {

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "exitproc.h"
-#include "isi.h"
+#include "isi_frame.h"
+#include "isi_options.h"
+#include "isi_postprocess.h"
+#include "isi_reader.h"
+#include "isi_state.h"
 #include "platform/heap.h"
 #include "support/memory_stream.h"
 #include "textread.h"

@@ -6,6 +6,7 @@
 #include "page_imports.h"
 #include "platform/keys.h"
 #include "text.h"
+#include "json.h"
 #include "writer.h"
 
 using namespace platform;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/dialog_window.h"
+#include "dialog_window.h"
 #include "platform/frontend.h"
 
 class HtmlFrontEnd : public platform::FrontEnd {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // True for the letters of Windows-1252: A-Z, a-z, the accented letters of
@@ -17,3 +18,4 @@ std::uint32_t GetTickCount() noexcept;
 void MessageBeep(unsigned type) noexcept;
 
 }  // namespace platform
+#pragma GCC visibility pop

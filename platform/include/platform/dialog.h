@@ -40,6 +40,13 @@
 #include "platform/types.h"
 
 namespace platform {
+// A dialog while it is open; only the routines below touch it. The platform
+// keeps it to itself.
+class DialogWindow;
+}  // namespace platform
+
+#pragma GCC visibility push(default)
+namespace platform {
 
 // Window styles (the dialog's and the controls').
 inline constexpr std::uint32_t WS_POPUP = 0x8000'0000;
@@ -97,9 +104,6 @@ inline constexpr unsigned WM_DESTROY = 0x0303;     // after the dialog has ended
 inline constexpr unsigned BST_UNCHECKED = 0;
 inline constexpr unsigned BST_CHECKED = 1;
 
-// A dialog while it is open; only the routines below touch it.
-class DialogWindow;
-
 // Answers nonzero when it handled the message. The answer to WM_INITDIALOG and
 // WM_COMMAND changes nothing: the focus starts on the first tab stop either
 // way, and the dialog stays open until EndDialog.
@@ -129,3 +133,4 @@ DialogProc MakeProcInstance(DialogProc proc, ModuleHandle instance) noexcept;
 void FreeProcInstance(DialogProc proc) noexcept;
 
 }  // namespace platform
+#pragma GCC visibility pop

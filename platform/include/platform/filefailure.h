@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 struct FileFailure {
@@ -16,3 +17,4 @@ void NoteFileFailure(int stopCode, const std::string& text) noexcept;
 FileFailure LastFileFailure();
 
 }  // namespace platform
+#pragma GCC visibility pop

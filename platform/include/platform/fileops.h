@@ -6,6 +6,7 @@
 // leaves behind. Without a hook nothing ever fails on purpose.
 #pragma once
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 enum class FileOp {
@@ -34,3 +35,4 @@ FileOpHook SetFileOpHook(FileOpHook hook) noexcept;
 int FileOpFault(FileOp op) noexcept;
 
 }  // namespace platform
+#pragma GCC visibility pop

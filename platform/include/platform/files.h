@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // Follows the symbolic links in path, in every part of it, to the path with
@@ -47,3 +48,4 @@ class FileLock {
 };
 
 }  // namespace platform
+#pragma GCC visibility pop

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // Formats into out (capacity bytes, NUL included); answers the length written.
@@ -10,3 +11,4 @@ int wsprintf(char* out, std::size_t capacity, const char* format, ...) noexcept
     __attribute__((format(printf, 3, 4)));
 
 }  // namespace platform
+#pragma GCC visibility pop

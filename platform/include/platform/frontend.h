@@ -27,8 +27,11 @@
 #include "platform/messagebox.h"
 
 namespace platform {
-
 class DialogWindow;
+}  // namespace platform
+
+#pragma GCC visibility push(default)
+namespace platform {
 
 class FrontEnd {
  public:
@@ -38,6 +41,10 @@ class FrontEnd {
   // Delivers keys to the open dialog until it has ended (dialog.Ended()).
   virtual void RunDialog(DialogWindow& dialog) = 0;
 };
+
+// True when the window a front end is given to run is a message box laid out
+// as a dialog, false for a plug-in's own dialog.
+bool IsMessageBox(const DialogWindow& window) noexcept;
 
 // The front end every box and dialog goes to; the batch one unless set.
 FrontEnd& CurrentFrontEnd() noexcept;
@@ -113,3 +120,4 @@ class TerminalFrontEnd : public FrontEnd {
 };
 
 }  // namespace platform
+#pragma GCC visibility pop

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // Answers null when the request fails (for real, or because a test asked).
@@ -25,3 +26,4 @@ struct HeapStats {
 HeapStats GetHeapStats() noexcept;
 
 }  // namespace platform
+#pragma GCC visibility pop

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 enum class KeyKind { Enter, Escape, Tab, ShiftTab, Space, Close, Letter };
@@ -23,3 +24,4 @@ std::string KeyName(const Key& key);
 std::string KeyNameList();
 
 }  // namespace platform
+#pragma GCC visibility pop

@@ -6,6 +6,7 @@
 
 #include "platform/types.h"
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // Exported by every plug-in: runs the library's start-up; answers 1 on success.
@@ -48,3 +49,4 @@ std::string ModuleFileName(ModuleHandle module);
 ModuleHandle ModuleOfAddress(const void* address) noexcept;
 
 }  // namespace platform
+#pragma GCC visibility pop

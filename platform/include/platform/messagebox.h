@@ -5,6 +5,7 @@
 
 #include "platform/types.h"
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // Buttons (low four bits of the style).
@@ -48,12 +49,8 @@ struct MessageBoxRequest {
 // 0 when the box could not be shown. A null caption is the default caption.
 int MessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) noexcept;
 
-// The buttons a style offers, in order, and the one that is the default.
-struct MessageButton {
-  int id;
-  const char* label;  // with "&" before the mnemonic
-};
-int MessageButtons(unsigned style, MessageButton out[3]) noexcept;  // answers the count
+// The button that is the default of a style: what a box answers when nobody
+// chooses.
 int DefaultMessageAnswer(unsigned style) noexcept;
 
 // Someone who wants to know of every box shown (the host lists them per call).
@@ -61,3 +58,4 @@ using MessageBoxObserver = void (*)(const MessageBoxRequest& box, void* context)
 void SetMessageBoxObserver(MessageBoxObserver observer, void* context) noexcept;
 
 }  // namespace platform
+#pragma GCC visibility pop

@@ -3,6 +3,7 @@
 // has already written and tests can observe the stop.
 #pragma once
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 using ProcessEndHook = void (*)(int exitCode);
@@ -15,3 +16,4 @@ using ProcessEndHook = void (*)(int exitCode);
 ProcessEndHook SetProcessEndHook(ProcessEndHook hook) noexcept;
 
 }  // namespace platform
+#pragma GCC visibility pop

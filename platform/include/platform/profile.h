@@ -1,6 +1,7 @@
 // Profile (INI) file routines over the host's settings file.
 #pragma once
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // The value of key in section of the file: its leading decimal digits, or 0
@@ -26,3 +27,4 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
                               const char* fileName) noexcept;
 
 }  // namespace platform
+#pragma GCC visibility pop

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // A new version of a file: written to an unnamed temporary (O_TMPFILE) in the
@@ -56,3 +57,4 @@ class FileReplacement {
 };
 
 }  // namespace platform
+#pragma GCC visibility pop

@@ -3,6 +3,7 @@
 // a progress line.
 #pragma once
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // Puts the terminal back. It runs inside a signal handler, so it may call
@@ -19,3 +20,4 @@ void HoldTerminalRestore(TerminalRestore restore) noexcept;
 void ReleaseTerminalRestore(TerminalRestore restore) noexcept;
 
 }  // namespace platform
+#pragma GCC visibility pop

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
 namespace platform {
 
 // UTF-8 text (any bytes) made visible. Line feeds stay line feeds when
@@ -26,3 +27,4 @@ std::string VisibleAnsiText(std::string_view ansi, bool keepLineFeeds = false);
 char32_t AnsiCharacter(unsigned char c) noexcept;
 
 }  // namespace platform
+#pragma GCC visibility pop

@@ -1,0 +1,246 @@
+#include "cas_fieldparse.h"
+
+#include <cstring>
+#include <string>
+
+#include "cas_options.h"
+#include "cas_state.h"
+#include "cas_sourcesplit.h"
+#include "cas_texthelp.h"
+
+namespace {
+
+constexpr std::uint16_t LimitOf(int slot) { return SlotLimit[slot - 1]; }
+
+// The line's text: the tag columns dropped, then trimmed.
+void TakeText(const CharSet& set = WhitespaceSet) {
+  DropTagColumns(CurrentLine);
+  TrimSet(set, CurrentLine);
+}
+
+bool HasChar(const ShortText& text, char c) { return std::memchr(text.Chars, c, text.Length) != nullptr; }
+
+// One more line of a text joined by spaces (Title, Abstract).
+void JoinLine(int slot) {
+  TakeText();
+  if (AddToCount(slot, CurrentLine.Length + 1u) <= LimitOf(slot)) {
+    AppendToSlot(slot, CurrentLine);
+    AppendToSlot(slot, " ");
+  } else {
+    Truncated = true;
+  }
+}
+
+// An item of a CR LF list, when the count admits it.
+void AppendItem(int slot, const ShortText& item, bool lineEnd) {
+  if (AddToCount(slot, item.Length + 2u) <= LimitOf(slot)) {
+    AppendToSlot(slot, item);
+    if (lineEnd) AppendToSlot(slot, "\r\n");
+  } else {
+    Truncated = true;
+  }
+}
+
+// True when the author text ends in a name that no semicolon has closed: the
+// previous AU line broke off inside it.
+bool AuthorNameOpen() {
+  const std::size_t length = SlotLength(Authors);
+  return length > 0 && RefRecord.Slot(Authors)[length - 1] != '\n';
+}
+
+// An author name; one that continues the open name of the line before is
+// joined to it with a space, which counts toward the limit.
+void AppendName(const ShortText& name, bool lineEnd, bool continuesName) {
+  const bool space = continuesName && name.Length > 0;
+  if (AddToCount(Authors, name.Length + 2u + (space ? 1u : 0u)) <= LimitOf(Authors)) {
+    if (space) AppendToSlot(Authors, " ");
+    AppendToSlot(Authors, name);
+    if (lineEnd) AppendToSlot(Authors, "\r\n");
+  } else {
+    Truncated = true;
+  }
+}
+
+// Names separated by semicolons; the text after the last one ends the line
+// without a separator, and the next AU line's first name continues it.
+void ParseAuthors() {
+  static const ShortText semicolon = MakeShortText(";");
+  DropTagColumns(CurrentLine);
+  bool continuesName = AuthorNameOpen();
+  ShortText name;
+  while (HasChar(CurrentLine, ';')) {
+    SplitAtFirstOf(semicolon, CurrentLine, name, CurrentLine);
+    TrimSet(WhitespaceSet, name);
+    AppendName(name, true, continuesName);
+    continuesName = false;
+  }
+  TrimSet(WhitespaceSet, CurrentLine);
+  AppendName(CurrentLine, false, continuesName);
+}
+
+// A CS line goes in front of the address text.
+void ParseCorporateSource() {
+  TakeText();
+  if (SlotCount[Address - 1] != 0) {
+    if (AddToCount(Address, CurrentLine.Length + 2u) <= LimitOf(Address))
+      PrependLineToSlot(Address, CurrentLine);
+    else
+      Truncated = true;
+  } else if (AddToCount(Address, CurrentLine.Length) <= LimitOf(Address)) {
+    AppendToSlot(Address, CurrentLine);
+  } else {
+    Truncated = true;
+  }
+}
+
+// An LO line goes at the end of the address text.
+void ParseLocation() {
+  TakeText();
+  if (SlotCount[Address - 1] != 0 && AddToCount(Address, 2) <= LimitOf(Address)) AppendToSlot(Address, "\r\n");
+  if (AddToCount(Address, CurrentLine.Length) <= LimitOf(Address))
+    AppendToSlot(Address, CurrentLine);
+  else
+    Truncated = true;
+}
+
+void ParseYear() {
+  TakeText();
+  if (CurrentLine.Length > LimitOf(Year)) {
+    Truncated = true;
+    CurrentLine.Length = static_cast<std::uint8_t>(LimitOf(Year));
+  }
+  SetSlotText(Year, CurrentLine);
+}
+
+void ParseSource() {
+  TakeText();
+  const std::size_t room = sizeof SourceText.Chars - SourceText.Length;
+  const std::size_t n = CurrentLine.Length < room ? CurrentLine.Length : room;
+  std::memcpy(SourceText.Chars + SourceText.Length, CurrentLine.Chars, n);
+  SourceText.Length = static_cast<std::uint8_t>(SourceText.Length + n);
+  if (SourceText.Length < sizeof SourceText.Chars) SourceText.Chars[SourceText.Length++] = ' ';
+}
+
+// The document-type keyword: tested for its room before it is counted.
+void AddDocTypeKeyword(const DocType& type) {
+  const int count = SlotCount[Keywords - 1];
+  if (count + type.KeywordRoom >= LimitOf(Keywords)) return;
+  if (count != 0) AppendToSlot(Keywords, "\r\n");
+  AppendToSlot(Keywords, type.Keyword);
+  AddToCount(Keywords, static_cast<std::size_t>(type.KeywordCount));
+}
+
+void ParseDocType() {
+  DropTagColumns(CurrentLine);
+  DocTypeLetter = CurrentLine.Length > 0 ? CurrentLine.Chars[0] : '\0';
+  const DocType* type = DocTypeOf(DocTypeLetter);
+  if (type == nullptr) return;
+  RefRecord.RefKind = type->Kind;
+  if (CasOptions & OptDocTypeKeyword) AddDocTypeKeyword(*type);
+}
+
+// Words separated by blanks, semicolons and (in a line that has one of
+// those) commas, one keyword each.
+void ParseKeywords() {
+  TakeText(KeywordSeparatorSet);
+  if (SlotCount[Keywords - 1] != 0 && AddToCount(Keywords, 2) <= LimitOf(Keywords)) AppendToSlot(Keywords, "\r\n");
+  ShortText word;
+  while (HasChar(CurrentLine, ';') || HasChar(CurrentLine, ' ')) {
+    SplitAtSetMember(KeywordSeparatorSet, CurrentLine, word, CurrentLine);
+    TrimSet(KeywordSeparatorSet, word);
+    TrimSet(KeywordSeparatorSet, CurrentLine);
+    AppendItem(Keywords, word, true);
+  }
+  AppendItem(Keywords, CurrentLine, false);
+}
+
+// One keyword of the language or accession number: counted first, then
+// tested with the text counted again; never marks the record truncated.
+void AddCountedKeyword() {
+  TakeText();
+  const std::size_t len = CurrentLine.Length;
+  const std::uint16_t count = AddToCount(Keywords, len + 2);
+  if (count == len + 2) {
+    AppendToSlot(Keywords, CurrentLine);
+  } else if (len + count + 2 < LimitOf(Keywords)) {
+    AppendToSlot(Keywords, "\r\n");
+    AppendToSlot(Keywords, CurrentLine);
+  }
+}
+
+void ParseLanguage() {
+  if (CasOptions & OptLanguageKeyword) AddCountedKeyword();
+}
+
+void ParseAccession() {
+  if (!(CasOptions & OptSourceKeyword) || AccessionTaken) return;
+  AddCountedKeyword();
+  AccessionTaken = true;
+}
+
+void ParseTitle() { JoinLine(Title); }
+void ParseAbstract() { JoinLine(Abstract); }
+
+// What a line does to the record, by the two characters of its field's tag.
+struct FieldRule {
+  char Tag[2];
+  void (*Parse)();
+};
+
+constexpr FieldRule FieldRules[] = {
+    {{'T', 'I'}, ParseTitle},
+    {{'A', 'U'}, ParseAuthors},          // a name broken at the line's end is joined
+    {{'C', 'S'}, ParseCorporateSource},  // each line goes in front of the address
+    {{'L', 'O'}, ParseLocation},
+    {{'S', 'O'}, ParseSource},           // kept whole; cut once the record is read
+    {{'P', 'Y'}, ParseYear},             // every line replaces the year
+    {{'D', 'T'}, ParseDocType},
+    {{'L', 'A'}, ParseLanguage},         // a keyword, with the option only
+    {{'A', 'N'}, ParseAccession},        // a keyword, with the option only; its first line only
+    {{'A', 'B'}, ParseAbstract},
+    {{'K', 'W'}, ParseKeywords},
+};
+
+// A type whose keyword needs room for itself and a line end, and counts as much.
+constexpr DocType Plain(char letter, std::uint8_t kind, const char* keyword, void (*split)()) {
+  const int n = static_cast<int>(std::char_traits<char>::length(keyword)) + 2;
+  return {letter, kind, keyword, n, n, split};
+}
+
+// The letters live here and nowhere else: each one's kind, its keyword, and
+// how the source citation of its records is cut.
+constexpr DocType DocTypes[] = {
+    Plain('J', KindArticle, "Journal", SplitJournalSource),
+    Plain('T', KindOther, "Technical Report", SplitOtherSource),
+    Plain('C', KindOther, "Conference Proceedings", SplitBookSource),  // cut as a book: editors and pages
+    Plain('P', KindOther, "Patent", SplitOtherSource),
+    Plain('D', KindOther, "Dissertation", SplitOtherSource),
+    {'B', KindBook, "Book", 15, 6, SplitBookSource},  // needs room for 15, counts 6
+};
+
+}  // namespace
+
+void TakeFieldTag() {
+  if (CurrentLine.Length == 0) {
+    FieldTag[0] = FieldTag[1] = '\0';
+  } else if (CurrentLine.Chars[0] != ' ') {
+    FieldTag[0] = CurrentLine.Chars[0];
+    FieldTag[1] = CurrentLine.Length > 1 ? CurrentLine.Chars[1] : '\0';
+  }
+}
+
+void ParseFieldLine() {
+  for (const FieldRule& rule : FieldRules) {
+    if (rule.Tag[0] == FieldTag[0] && rule.Tag[1] == FieldTag[1]) {
+      rule.Parse();
+      return;
+    }
+  }
+}
+
+const DocType* DocTypeOf(char letter) {
+  for (const DocType& type : DocTypes)
+    if (type.Letter == letter) return &type;
+  return nullptr;
+}
+

@@ -1,0 +1,154 @@
+// The Chemical Abstracts scanner and LOADREF: finds each record of a CAS text
+// file or an STN Express transcript, hands its lines to the field parser, and
+// delivers the record.
+//
+// An overview of the format. A download is a run of records, each opened by
+// its answer line; what comes before the first one (a search's header, the
+// log-in and commands of an STN session) is passed over:
+//
+//   L1   ANSWER 2 OF 4  CA  COPYRIGHT 1997 ACS
+//   AN   126:60031 CA
+//   TI   Shape-selective catalysis over medium-pore zeolites
+//   AU   Csicsery, Sigmund M.; Weiss, Klaus
+//   SO   Catalysis and Zeolites: Fundamentals and Applications, 327-76 EDITED
+//         BY: Weitkamp, Jens; Puppe, Lothar; Springer: Berlin, Germany
+//   PY   1996
+//   DT   Book
+//   LA   English
+//   KW   shape selectivity; acid catalysis; ZSM-5
+//
+// - Start and end: a record starts after a line that holds "COPYRIGHT" (in
+//   capitals, anywhere in the line) and ends at the next such line, which
+//   opens the next record, or at the end of the input.
+// - Tag columns: a line that begins with a non-blank names its field by its
+//   first two characters; its text starts in column 6.
+// - Continuation: a line that begins with a space goes on with the field of
+//   the line before. An empty line, or a line of one character other than a
+//   space, ends the field; the lines after it belong to none until the next
+//   tag.
+// - Lines end in CR or CR LF and are read up to 255 characters (the rest of
+//   a longer one is dropped); Ctrl-Z ends the input.
+// - The fields: TI, AU, CS, LO, SO, PY, DT, LA, AN, AB and KW
+//   (cas_fieldparse.cpp); every other tag (the answer line's L1 among them) is
+//   passed over. SO is cut into journal, volume, issue, pages and editors
+//   once the record is read, by the first letter of DT (cas_sourcesplit.cpp).
+//
+// Knowingly not handled: a line whose text holds "COPYRIGHT" ends the record
+// there, wherever it stands; a record of a document type the filter does not
+// know (DocTypes in cas_fieldparse.cpp) is read but not delivered, and one
+// without a DT line has its source cut by the document type of the record
+// before it; a text longer than its slot's limit is cut there and the record
+// counts as truncated; of the accession number only the first AN line is
+// kept.
+#include "cas_loadref.h"
+
+#include "cas_options.h"
+#include "cas_fieldparse.h"
+#include "cas_iocheck.h"
+#include "platform/messagebox.h"
+#include "cas_select.h"
+#include "cas_texthelp.h"
+
+namespace {
+
+constexpr SearchWord RecordMark = MakeSearchWord("COPYRIGHT");
+
+bool InputAtEnd(TextRecord& input) {
+  const bool atEnd = AtEnd(input, true);
+  IoCheck();
+  return atEnd;
+}
+
+void ReadInputLine(TextRecord& input) {
+  ReadLine(input, CurrentLine);
+  SkipLine(input);
+  IoCheck();
+}
+
+// An input that has not been read from yet (a record the library has not
+// seen, or one whose buffer was never filled) starts without what an earlier
+// input left behind.
+void NoteInput(const TextRecord& input) {
+  const bool fresh = &input != LastInput || (input.ReadPos == 0 && input.DataEnd == 0);
+  LastInput = &input;
+  if (!fresh) return;
+  CurrentLine.Length = 0;
+  FieldTag[0] = FieldTag[1] = '\0';
+  DocTypeLetter = '\0';
+  StopRequested = false;
+  StartLineKept = false;
+}
+
+// The lines after the start line, up to and including the next line that
+// holds the mark, or to the end of the input.
+void ReadRecord(TextRecord& input) {
+  ClearRecord();
+  StartLineKept = false;
+  for (;;) {
+    ReadInputLine(input);
+    if (Contains(CurrentLine, RecordMark)) RecordEnded = true;
+    TakeFieldTag();
+    ParseFieldLine();
+    if (RecordEnded || InputAtEnd(input)) break;
+  }
+  // The closing line may have lost the mark in parsing; it still starts the next record.
+  StartLineKept = RecordEnded;
+}
+
+// The source cut by the record's document type; a record of no known type
+// is not delivered.
+void SplitSource() {
+  if (const DocType* type = DocTypeOf(DocTypeLetter))
+    type->SplitSource();
+  else
+    RefRecord.LoadStatus = LoadNone;
+}
+
+void AlertTruncation(platform::WindowHandle owner) {
+  if (!Truncated || !(CasOptions & OptTruncationAlert)) return;
+  platform::MessageBox(owner, RefRecord.Slot(Authors), "Reference has been truncated!",
+                       platform::MB_OK | platform::MB_ICONEXCLAMATION);
+  Truncated = false;
+}
+
+}  // namespace
+
+RefRecordOf<CasSlotCount>* LoadRef(platform::WindowHandle owner, TextRecord* input, const char* iniPath) {
+  if (OptionsPending || OptionsChanged) {
+    ReadCasOptions(iniPath);
+    OptionsPending = false;
+    OptionsChanged = false;
+  }
+  RefRecord.LoadStatus = LoadNone;
+  RefRecord.RefKind = KindOther;
+  AllocateBuffers();
+  if (OutOfMemory) {
+    platform::MessageBox(owner, "Close som applications\r\n         and try again!", "Out of memory!",
+                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    RefRecord.LoadStatus = LoadNone;
+    return &RefRecord;
+  }
+  if (input == nullptr) return &RefRecord;
+  NoteInput(*input);
+
+  for (;;) {
+    const bool atEnd = InputAtEnd(*input);
+    if ((StartLineKept || Contains(CurrentLine, RecordMark)) && !atEnd) break;
+    if (atEnd) return &RefRecord;
+    ReadInputLine(*input);
+    StartLineKept = false;
+  }
+
+  for (;;) {
+    ReadRecord(*input);
+    RefRecord.LoadStatus = InputAtEnd(*input) ? LoadLast : LoadMore;
+    SplitSource();
+    if (SlotLength(Authors) == 0) AppendToSlot(Authors, "Unknown!");
+    AlertTruncation(owner);
+    SelectRecord(owner);
+    if (Accepted || StopRequested || InputAtEnd(*input)) break;
+  }
+  if (InputAtEnd(*input)) RefRecord.LoadStatus = Accepted ? LoadLast : LoadNone;
+  if (StopRequested) RefRecord.LoadStatus = LoadNone;
+  return &RefRecord;
+}

@@ -1,0 +1,119 @@
+#include "cas_texthelp.h"
+
+#include <cstring>
+
+namespace {
+
+// Sets before to text[0, k) and after to text[k + 1, end). Either output may
+// be the input, or both may be one text (which then ends up as the after
+// part), so each part is taken before the other output can overwrite it.
+void SplitAt(const ShortText& text, std::size_t k, ShortText& before, ShortText& after) {
+  const std::size_t length = text.Length;
+  if (&after == &text) {
+    if (&before != &after) AssignText(before, text.Chars, k);
+    AssignText(after, text.Chars + k + 1, length - k - 1);
+  } else {
+    AssignText(after, text.Chars + k + 1, length - k - 1);
+    if (&before != &after) AssignText(before, text.Chars, k);
+  }
+}
+
+// Before is the whole text, after is empty (or the whole text as well); as
+// above, when before and after are one text it ends up as the after part.
+void NoSplit(const ShortText& text, ShortText& before, ShortText& after, bool afterWhole) {
+  if (&before != &text) AssignText(before, text.Chars, text.Length);
+  if (afterWhole && &after != &text) AssignText(after, text.Chars, text.Length);
+  if (!afterWhole) after.Length = 0;
+}
+
+}  // namespace
+
+void TrimSet(const CharSet& set, ShortText& text) {
+  std::size_t first = 0;
+  std::size_t end = text.Length;
+  while (first < end && InSet(set, static_cast<unsigned char>(text.Chars[first]))) ++first;
+  while (end > first && InSet(set, static_cast<unsigned char>(text.Chars[end - 1]))) --end;
+  if (first > 0) std::memmove(text.Chars, text.Chars + first, end - first);
+  text.Length = static_cast<std::uint8_t>(end - first);
+}
+
+void SplitAtFirstOf(const ShortText& delimiters, const ShortText& text, ShortText& before,
+                    ShortText& after) {
+  std::size_t split = text.Length;
+  for (std::size_t d = 0; d < delimiters.Length; ++d) {
+    const void* found = std::memchr(text.Chars, delimiters.Chars[d], text.Length);
+    if (found != nullptr) {
+      const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - text.Chars);
+      if (k < split) split = k;
+    }
+  }
+  if (split < text.Length)
+    SplitAt(text, split, before, after);
+  else
+    NoSplit(text, before, after, true);
+}
+
+void SplitAtLast(char c, const ShortText& text, ShortText& before, ShortText& after) {
+  for (std::size_t k = text.Length; k > 0; --k) {
+    if (text.Chars[k - 1] == c) {
+      SplitAt(text, k - 1, before, after);
+      return;
+    }
+  }
+  NoSplit(text, before, after, false);
+}
+
+void SplitAtSetMember(const CharSet& set, const ShortText& text, ShortText& before,
+                      ShortText& after) {
+  for (std::size_t k = 0; k + 1 < text.Length; ++k) {
+    if (InSet(set, static_cast<unsigned char>(text.Chars[k]))) {
+      SplitAt(text, k, before, after);
+      return;
+    }
+  }
+  NoSplit(text, before, after, false);
+}
+
+void DropTagColumns(ShortText& text) {
+  if (text.Length <= 5) {
+    text.Length = 0;
+    return;
+  }
+  std::memmove(text.Chars, text.Chars + 5, text.Length - 5u);
+  text.Length = static_cast<std::uint8_t>(text.Length - 5);
+}
+
+ShortText MakeShortText(const char* text) {
+  ShortText result;
+  AssignText(result, text, std::strlen(text));
+  return result;
+}
+
+void AssignText(ShortText& text, const char* chars, std::size_t count) {
+  if (count > sizeof text.Chars) count = sizeof text.Chars;
+  std::memmove(text.Chars, chars, count);
+  text.Length = static_cast<std::uint8_t>(count);
+}
+
+bool Contains(const ShortText& text, const char* word) {
+  const std::size_t n = std::strlen(word);
+  if (n == 0) return true;
+  for (std::size_t i = 0; i + n <= text.Length; ++i)
+    if (text.Chars[i] == word[0] && std::memcmp(text.Chars + i, word, n) == 0) return true;
+  return false;
+}
+
+bool Contains(const ShortText& text, const SearchWord& word) {
+  const std::size_t n = word.Length;
+  if (n == 0) return true;
+  const char last = word.Chars[n - 1];
+  for (std::size_t end = n - 1; end < text.Length; end += word.Shift[static_cast<unsigned char>(text.Chars[end])]) {
+    if (text.Chars[end] == last && std::memcmp(text.Chars + end + 1 - n, word.Chars, n - 1) == 0) return true;
+  }
+  return false;
+}
+
+bool Equals(const ShortText& text, const char* word) {
+  const std::size_t n = std::strlen(word);
+  return n == text.Length && std::memcmp(text.Chars, word, n) == 0;
+}

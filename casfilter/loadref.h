@@ -1,6 +1,0 @@
-// LOADREF: finds the next record of the input, parses it and hands it back.
-#pragma once
-#include "casstate.h"
-#include "platform/types.h"
-
-RefRecordOf<CasSlotCount>* LoadRef(platform::WindowHandle owner, TextRecord* input, const char* iniPath);

@@ -1,0 +1,97 @@
+// A delivered reference as the output formats see it: the slots of the
+// filter's record read by what each filter puts into them, in UTF-8.
+//
+// Which filter a record comes from, and so what its slot 12 holds and which
+// Authors text means no author, is known_filters.h's to say.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reference.h"
+
+enum class EntryKind { Article, Book, Other };
+
+struct Entry {
+  EntryKind kind = EntryKind::Other;
+  std::vector<std::string> authors;
+  std::vector<std::string> editors;
+  std::string year;
+  std::string title;
+  std::string container;  // journal, book or report name
+  std::string volume;
+  std::string issue;
+  std::string pages;
+  std::string abstract;
+  std::vector<std::string> keywords;
+  std::vector<std::string> addresses;
+  std::string docType;  // the BIDS (ISI) document type
+  std::string keyStem;  // ASCII: first name's family, year, first significant title word
+};
+
+// True when the call delivered a reference (LoadMore or LoadLast).
+inline bool Delivered(const Reference& ref) { return ref.status == LoadMore || ref.status == LoadLast; }
+
+Entry MakeEntry(const Reference& ref);
+
+// A chapter or paper inside a book: a book record that names both its own
+// title and the book it is part of.
+inline bool IsPartOfBook(const Entry& e) {
+  return e.kind == EntryKind::Book && !e.title.empty() && !e.container.empty();
+}
+
+// "3205-3211" is the range 3205 to 3211; an end page written short is read
+// as sources abbreviate it, "214-25" as 214 to 225 (both ends numbers, the
+// end shorter than the start and not below it once completed). A text that
+// is no single range is all first page.
+struct PageRange {
+  std::string first;
+  std::string last;       // empty when the pages are no range
+  bool expanded = false;  // last was completed from an abbreviated end
+};
+PageRange SplitPages(const std::string& pages);
+// The pages as one text: "214-225" for "214-25", any other text as it is.
+std::string ExpandedPages(const std::string& pages);
+
+// The year the formats write: the first run of exactly four digits ("1995"
+// of "1995-1996" or of "1996 (Pub. 1997)"), and the full text as a note when
+// it says more than that year. A text without four digits is the year as it
+// is, with no note.
+struct YearParts {
+  std::string year;
+  std::string note;
+};
+YearParts SplitYear(const std::string& text);
+
+// A person's name in the parts the formats keep apart. "Family, Given",
+// "Family, Given, Suffix" and "Family, Suffix, Given" (suffixes Jr, Sr, II,
+// III, IV, 2nd, 3rd, 4th, each with or without a period) are sound forms;
+// every other name, and one whose family or given part is empty, is a
+// literal: one name not to be taken apart (", Anonymous" is "Anonymous").
+struct PersonName {
+  std::string family;
+  std::string given;
+  std::string suffix;   // suffixes of several parts joined by spaces
+  std::string literal;  // set when the name has no sound form; empty name: all empty
+};
+PersonName ParseName(const std::string& name);
+
+// Citation keys unique in one output: the entry's stem as it is the first
+// time, then with "a", "b", ... "z", "aa", ... appended, the first that no
+// earlier key of the output took. The keys given are kept as the bits of a
+// fixed filter (2 MiB, its pages taken only as they are touched), so memory
+// stays flat however long the output: no key is ever given twice, and only
+// among hundreds of thousands of keys may one rarely get a letter it did not
+// strictly need.
+class CitationKeys {
+ public:
+  std::string Next(const Entry& e);
+
+ private:
+  bool Given(const std::string& key) const;
+  void Take(const std::string& key);
+
+  std::unique_ptr<std::uint64_t, void (*)(void*)> bits_{nullptr, &std::free};
+};

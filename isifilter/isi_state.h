@@ -1,0 +1,23 @@
+// The BIDS (ISI) filter's state: the record it hands back, the texts its
+// slots point to, and the two line buffers. One set per loaded library; the
+// start-up (isi_frame.h) sets it all back.
+#pragma once
+#include <cstddef>
+
+#include "refrecord.h"
+
+using IsiRecord = RefRecordOf<IsiSlotCount>;
+
+inline constexpr std::size_t IsiBufferSize = 8192;  // 8191 characters and a NUL
+
+// Between two lines of one field, until post-processing makes it a space.
+inline constexpr char JoinMark = 0x01;
+
+extern IsiRecord RefRecord;
+extern char* LineBuffer;  // the line read last
+extern char* WorkBuffer;  // a field's text while a line is added to it
+
+// Slot texts are allocations of exactly their length plus the NUL.
+char* NewSlotText(const char* text, std::size_t length);
+void ReleaseSlotText(int slot);
+void ReleaseRecordTexts();
