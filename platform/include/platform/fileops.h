@@ -34,5 +34,9 @@ FileOpHook SetFileOpHook(FileOpHook hook) noexcept;
 // there is no hook.
 int FileOpFault(FileOp op) noexcept;
 
+// True when a test asks the operation about to run to fail; errno is then
+// the error it asked for.
+bool FileOpInjected(FileOp op) noexcept;
+
 }  // namespace platform
 #pragma GCC visibility pop
