@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cas_options.h"
-#include "cas_state.h"
 #include "cas_sourcesplit.h"
+#include "cas_state.h"
 #include "cas_texthelp.h"
 
 namespace {

@@ -1,24 +1,22 @@
 #include "cas_frame.h"
 
 #include "cas_casemap.h"
-#include "cas_options.h"
-#include "cas_state.h"
-#include "exitproc.h"
 #include "cas_integrity.h"
 #include "cas_iocheck.h"
-#include "memory.h"
+#include "cas_options.h"
 #include "cas_overseer.h"
 #include "cas_select.h"
 #include "cas_selectdialog.h"
+#include "cas_state.h"
+#include "exitproc.h"
+#include "memory.h"
 
 namespace {
 
 ExitProcedure PreviousExitProc = nullptr;
 HeapErrorFunc PreviousHeapError = nullptr;
 
-}  // namespace
-
-int LibraryStartup(platform::ModuleHandle self) {
+void Startup(platform::ModuleHandle self, bool checkOwnFile) {
   CasInstance = self;
   // The runtime's own state: nothing installed, nothing pending.
   ExitProc = nullptr;
@@ -26,11 +24,19 @@ int LibraryStartup(platform::ModuleHandle self) {
   HeapError = nullptr;
   PendingIoError = 0;
   OverseerStartup();
-  CheckIntegrity(self);
+  if (checkOwnFile) CheckIntegrity(self);
   CasemapStartup();
   CasStartup();
+}
+
+}  // namespace
+
+int LibraryStartup(platform::ModuleHandle self) {
+  Startup(self, true);
   return 1;
 }
+
+void CasCoreStartup() { Startup(nullptr, false); }
 
 void CasStartup() {
   SetRuntimeErrorText(CasRuntimeErrorText);

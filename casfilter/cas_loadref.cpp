@@ -42,12 +42,12 @@
 // kept.
 #include "cas_loadref.h"
 
-#include "cas_options.h"
 #include "cas_fieldparse.h"
 #include "cas_iocheck.h"
-#include "platform/messagebox.h"
+#include "cas_options.h"
 #include "cas_select.h"
 #include "cas_texthelp.h"
+#include "platform/messagebox.h"
 
 namespace {
 

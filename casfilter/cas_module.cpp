@@ -1,13 +1,13 @@
 // The exported entry points of the Chemical Abstracts plug-in, each under the
 // guard that turns an escaping exception into the runtime-error stop.
+#include "cas_frame.h"
+#include "cas_loadref.h"
 #include "cas_options.h"
+#include "cas_optionsdialog.h"
+#include "cas_selectdialog.h"
 #include "entryguard.h"
 #include "entrypoints.h"
 #include "exitproc.h"
-#include "cas_frame.h"
-#include "cas_loadref.h"
-#include "cas_optionsdialog.h"
-#include "cas_selectdialog.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "cas_casemap.h"
 #include "cas_iocheck.h"
 #include "cas_optionsdialog.h"
+#include "cas_texthelp.h"
 #include "platform/files.h"
 #include "textfile.h"
-#include "cas_texthelp.h"
 
 std::int16_t CasOptions = 0;
 bool OptionsPending = true;

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "cas_state.h"
 #include "cas_select.h"
+#include "cas_state.h"
 
 namespace {
 

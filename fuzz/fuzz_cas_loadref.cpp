@@ -12,17 +12,16 @@
 #include <vector>
 
 #include "cas_casemap.h"
-#include "cas_options.h"
-#include "cas_state.h"
-#include "exitproc.h"
 #include "cas_frame.h"
 #include "cas_loadref.h"
-#include "memory.h"
+#include "cas_options.h"
 #include "cas_overseer.h"
+#include "cas_state.h"
+#include "exitproc.h"
+#include "memory.h"
 #include "platform/frontend.h"
 #include "platform/heap.h"
 #include "support/memory_stream.h"
-#include "support/cas_start.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t baseline = platform::GetHeapStats().blocksInUse;
   platform::ScriptedFrontEnd frontEnd(keys);
   platform::FrontEnd* previous = platform::SetFrontEnd(&frontEnd);
-  StartCasCore();
+  CasCoreStartup();
   CasOptions = options;  // the settings file is absent, so the word stays
   MemoryStream stream(input, block);
   for (std::size_t calls = 0;; ++calls) {

@@ -17,13 +17,12 @@
 #include <vector>
 
 #include "cas_casemap.h"
-#include "cas_options.h"
-#include "exitproc.h"
 #include "cas_frame.h"
+#include "cas_options.h"
 #include "cas_overseer.h"
 #include "cas_texthelp.h"
+#include "exitproc.h"
 #include "fuzz_files.h"
-#include "support/cas_start.h"
 
 namespace {
 
@@ -140,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
   }
 
-  StartCasCore();
+  CasCoreStartup();
   ReadCasOptions(path.c_str());
   CasOptions = word;
   WriteCasOptions(path.c_str());

@@ -7,38 +7,29 @@
 #include <vector>
 
 #include "cas_casemap.h"
-#include "cas_options.h"
-#include "cas_state.h"
-#include "exitproc.h"
 #include "cas_fieldparse.h"
 #include "cas_frame.h"
+#include "cas_options.h"
 #include "cas_overseer.h"
+#include "cas_state.h"
 #include "cas_texthelp.h"
-#include "support/cas_start.h"
+#include "exitproc.h"
 
 namespace {
 
 class CasParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartCasCore();
+    CasCoreStartup();
     AllocateBuffers();
     ClearRecord();
   }
   void TearDown() override { RunExitProcs(); }
-  // Unloads and starts again, between the cases of one test.
-  void Restart() {
-    TearDown();
-    SetUp();
-  }
 
-  // Puts the line into CurrentLine with its tag, as the scanner does, and parses it.
+  // Puts the line into CurrentLine and takes its tag, as the scanner does, and parses it.
   static void Feed(const std::string& line) {
     AssignText(CurrentLine, line.data(), line.size());
-    if (!line.empty() && line[0] != ' ') {
-      FieldTag[0] = line[0];
-      FieldTag[1] = line.size() > 1 ? line[1] : '\0';
-    }
+    TakeFieldTag();
     ParseFieldLine();
   }
 };
@@ -84,6 +75,9 @@ struct HandlerCase {
   std::map<int, int> counts;         // SlotCount values that must match
   bool truncated;
 };
+
+// Cases print as their names in the test list.
+void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
 
 // AB lines (of at most 250 characters of text, each counting one more)
 // that bring the abstract's count to exactly target.
@@ -152,31 +146,37 @@ std::vector<HandlerCase> HandlerCases() {
   };
 }
 
-TEST_F(CasParserTest, HandlersFillTheirSlotsWithinTheirLimits) {
-  for (const HandlerCase& c : HandlerCases()) {
-    SCOPED_TRACE(c.name);
-    Restart();
-    CasOptions = c.options;
-    for (const std::string& line : c.lines) Feed(line);
-    for (const auto& [slot, text] : c.slots) EXPECT_EQ(RefRecord.Slot(slot), text) << "slot " << slot;
-    for (const auto& [slot, count] : c.counts) EXPECT_EQ(SlotCount[slot - 1], count) << "slot " << slot;
-    EXPECT_EQ(Truncated, c.truncated);
-    for (int k = 1; k <= CasSlotCount; ++k)
-      EXPECT_LE(std::strlen(RefRecord.Slot(k)), k == Reserved10 || k == Reserved13 ? 0u : SlotLimit[k - 1]);
-  }
+class CasHandlerTest : public CasParserTest, public ::testing::WithParamInterface<HandlerCase> {};
+
+TEST_P(CasHandlerTest, FillsItsSlotsWithinTheirLimits) {
+  const HandlerCase& c = GetParam();
+  CasOptions = c.options;
+  for (const std::string& line : c.lines) Feed(line);
+  for (const auto& [slot, text] : c.slots) EXPECT_EQ(RefRecord.Slot(slot), text) << "slot " << slot;
+  for (const auto& [slot, count] : c.counts) EXPECT_EQ(SlotCount[slot - 1], count) << "slot " << slot;
+  EXPECT_EQ(Truncated, c.truncated);
+  for (int k = 1; k <= CasSlotCount; ++k)
+    EXPECT_LE(std::strlen(RefRecord.Slot(k)), k == Reserved10 || k == Reserved13 ? 0u : SlotLimit[k - 1]);
 }
 
-TEST_F(CasParserTest, TheLimitBoundariesAreExact) {
-  // The abstract fills its slot to the last character; the keyword items
-  // stop where the count says.
+INSTANTIATE_TEST_SUITE_P(Handlers, CasHandlerTest, ::testing::ValuesIn(HandlerCases()),
+                         [](const ::testing::TestParamInfo<HandlerCase>& testCase) { return testCase.param.name; });
+
+// The limit boundaries are exact: the abstract fills its slot to the last
+// character; the keyword items stop where the count says.
+TEST_F(CasParserTest, TheAbstractFillsItsSlotToTheLastCharacter) {
   for (const std::string& line : AbstractUpTo(10240)) Feed(line);
   EXPECT_EQ(std::strlen(RefRecord.Slot(Abstract)), 10240u);
-  Restart();
+}
+
+TEST_F(CasParserTest, TheDocTypeKeywordFitsBelowTheLimit) {
   CasOptions = OptDocTypeKeyword;
   for (const std::string& line : Join(KeywordsUpTo(4086), {"DT   J"})) Feed(line);
   const std::string keywords = RefRecord.Slot(Keywords);
   EXPECT_EQ(keywords.substr(keywords.size() - 9), "\r\nJournal");
-  Restart();
+}
+
+TEST_F(CasParserTest, TheLanguageKeywordStopsWhereTheCountSays) {
   CasOptions = OptLanguageKeyword;
   for (const std::string& line : Join(KeywordsUpTo(4085), {"LA   abcdefgh"})) Feed(line);
   EXPECT_EQ(std::string(RefRecord.Slot(Keywords)).find("abcdefgh"), std::string::npos);

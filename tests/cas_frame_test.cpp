@@ -7,11 +7,11 @@
 
 #include "cas_casemap.h"
 #include "cas_crc32.h"
+#include "cas_frame.h"
+#include "cas_overseer.h"
 #include "cas_state.h"
 #include "exitproc.h"
-#include "cas_frame.h"
 #include "memory.h"
-#include "cas_overseer.h"
 #include "platform/frontend.h"
 #include "platform/heap.h"
 #include "platform/messagebox.h"

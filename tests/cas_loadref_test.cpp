@@ -8,19 +8,20 @@
 #include <vector>
 
 #include "cas_casemap.h"
-#include "cas_options.h"
-#include "cas_state.h"
-#include "exitproc.h"
 #include "cas_frame.h"
 #include "cas_loadref.h"
-#include "memory.h"
+#include "cas_options.h"
 #include "cas_overseer.h"
+#include "cas_select.h"
+#include "cas_state.h"
+#include "exitproc.h"
+#include "memory.h"
 #include "platform/frontend.h"
 #include "platform/heap.h"
-#include "cas_select.h"
 #include "support/cas_harness.h"
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -42,7 +43,6 @@ class CasLoadRefTest : public CasLibraryTest {
   static CasResult Call(MemoryStream& stream, const char* ini = NoSettings) {
     return Snapshot(*LoadRef(7, &stream.Record(), ini));
   }
-  void ForgetBoxes() { AnswerWith(""); }
   // Every call until one answers other than LoadMore (at most 100).
   static std::vector<CasResult> ImportAll(MemoryStream& stream) {
     std::vector<CasResult> results;
@@ -63,6 +63,9 @@ struct ImportCase {
   std::string input;
   std::vector<Expected> calls;
 };
+
+// Cases print as their names in the test list.
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<ImportCase> ImportCases() {
   const std::string article = Lines({Start, "AN   1995:1 CAPLUS", "TI   Zeolite", "     catalysis",
@@ -106,25 +109,30 @@ std::vector<ImportCase> ImportCases() {
   };
 }
 
-TEST_F(CasLoadRefTest, RecordsComeOutAlikeForEveryBlockSize) {
-  for (const ImportCase& c : ImportCases()) {
-    for (std::size_t block : MemoryStream::BlockSizes) {
-      SCOPED_TRACE(std::string(c.name) + " block " + std::to_string(block));
-      TearDown();
-      SetUp();
-      MemoryStream stream(c.input, block);
-      std::vector<CasResult> results;
-      for (std::size_t i = 0; i < c.calls.size(); ++i) results.push_back(Call(stream));
-      for (std::size_t i = 0; i < results.size(); ++i) {
-        EXPECT_EQ(results[i].status, c.calls[i].status) << "call " << i;
-        EXPECT_EQ(results[i].kind, c.calls[i].kind) << "call " << i;
-        for (const auto& [slot, text] : c.calls[i].slots) EXPECT_EQ(results[i][slot], text) << "slot " << slot;
-      }
-      EXPECT_EQ(Call(stream).status, LoadNone) << "a call after the end";
-      EXPECT_TRUE(frontEnd_.Shown().empty());
-    }
+class CasImportTest : public CasLoadRefTest,
+                      public ::testing::WithParamInterface<std::tuple<ImportCase, std::size_t>> {};
+
+TEST_P(CasImportTest, RecordsComeOutAlikeForEveryBlockSize) {
+  const auto& [c, block] = GetParam();
+  MemoryStream stream(c.input, block);
+  std::vector<CasResult> results;
+  for (std::size_t i = 0; i < c.calls.size(); ++i) results.push_back(Call(stream));
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].status, c.calls[i].status) << "call " << i;
+    EXPECT_EQ(results[i].kind, c.calls[i].kind) << "call " << i;
+    for (const auto& [slot, text] : c.calls[i].slots) EXPECT_EQ(results[i][slot], text) << "slot " << slot;
   }
+  EXPECT_EQ(Call(stream).status, LoadNone) << "a call after the end";
+  EXPECT_TRUE(frontEnd_.Shown().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CasImportTest,
+                         ::testing::Combine(::testing::ValuesIn(ImportCases()),
+                                            ::testing::ValuesIn(MemoryStream::BlockSizes)),
+                         [](const ::testing::TestParamInfo<CasImportTest::ParamType>& testCase) {
+                           return std::string(std::get<0>(testCase.param).name) + "_block" +
+                                  std::to_string(std::get<1>(testCase.param));
+                         });
 
 TEST_F(CasLoadRefTest, TheRecordAndItsSlotsStayInPlace) {
   MemoryStream stream(Lines({Start, "TI   One", "AU   A", "DT   J", Start, "DT   J"}));
@@ -153,11 +161,14 @@ TEST_F(CasLoadRefTest, OutOfMemoryShowsItsBoxOnEveryCall) {
   }
 }
 
+// Two cut references, the second with an author, and one that fits.
+const std::string TwoTruncated = Lines({Start, "PY   " + std::string(25, '9'), "DT   J", Start,
+                                        "PY   " + std::string(25, '9'), "AU   Smith, J.", "DT   J", Start,
+                                        "PY   1995", "DT   J"});
+
 TEST_F(CasLoadRefTest, TheTruncationAlertShowsTheAuthors) {
-  const std::string input = Lines({Start, "PY   " + std::string(25, '9'), "DT   J", Start, "PY   " + std::string(25, '9'),
-                                   "AU   Smith, J.", "DT   J", Start, "PY   1995", "DT   J"});
   CasOptions = OptTruncationAlert;
-  MemoryStream stream(input);
+  MemoryStream stream(TwoTruncated);
   ImportAll(stream);
   ASSERT_EQ(frontEnd_.Shown().size(), 2u);
   EXPECT_EQ(frontEnd_.Shown()[0].text, "Unknown!");
@@ -165,11 +176,10 @@ TEST_F(CasLoadRefTest, TheTruncationAlertShowsTheAuthors) {
   EXPECT_EQ(frontEnd_.Shown()[1].caption, "Reference has been truncated!");
   EXPECT_EQ(frontEnd_.Shown()[1].style, platform::MB_OK | platform::MB_ICONEXCLAMATION);
   EXPECT_FALSE(Truncated);
+}
 
-  TearDown();
-  SetUp();
-  ForgetBoxes();
-  MemoryStream quiet(input);
+TEST_F(CasLoadRefTest, WithoutTheTruncationAlertNoBoxIsShown) {
+  MemoryStream quiet(TwoTruncated);
   ImportAll(quiet);
   EXPECT_TRUE(frontEnd_.Shown().empty());
 }
@@ -178,38 +188,44 @@ int Answers[8];
 int AnswerCount;
 int Scripted(platform::WindowHandle) { return Answers[AnswerCount++]; }
 
-TEST_F(CasLoadRefTest, SelectiveImportSkipsAndStops) {
+struct SelectCase {
+  const char* name;
+  std::vector<int> answers;
+  std::vector<std::pair<int, std::string>> calls;  // status and title
+};
+
+// Cases print as their names in the test list.
+void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.name; }
+
+const SelectCase SelectCases[] = {
+    {"NextOnEveryRecord", {7, 7, 7}, {{LoadNone, ""}}},
+    {"ImportTheSecond", {7, 6, 6}, {{LoadMore, "Two "}, {LoadLast, "Three "}}},
+    {"Stop", {6, 2}, {{LoadMore, "One "}, {LoadNone, ""}}},
+    {"StopOnTheLast", {6, 6, 2}, {{LoadMore, "One "}, {LoadMore, "Two "}, {LoadNone, ""}}},
+    {"NotShownKeepsTheDecision", {6, 0, 6}, {{LoadMore, "One "}, {LoadMore, "Two "}, {LoadLast, "Three "}}},
+};
+
+class CasSelectTest : public CasLoadRefTest, public ::testing::WithParamInterface<SelectCase> {};
+
+TEST_P(CasSelectTest, SelectiveImportSkipsAndStops) {
+  const SelectCase& c = GetParam();
   const std::string three = Lines({Start, "TI   One", "DT   J", Start, "TI   Two", "DT   J", Start, "TI   Three", "DT   J"});
-  struct Case {
-    const char* name;
-    std::vector<int> answers;
-    std::vector<std::pair<int, std::string>> calls;  // status and title
-  };
-  const Case cases[] = {
-      {"next on every record", {7, 7, 7}, {{LoadNone, ""}}},
-      {"import the second", {7, 6, 6}, {{LoadMore, "Two "}, {LoadLast, "Three "}}},
-      {"stop", {6, 2}, {{LoadMore, "One "}, {LoadNone, ""}}},
-      {"stop on the last", {6, 6, 2}, {{LoadMore, "One "}, {LoadMore, "Two "}, {LoadNone, ""}}},
-      {"not shown keeps the decision", {6, 0, 6}, {{LoadMore, "One "}, {LoadMore, "Two "}, {LoadLast, "Three "}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    CasOptions = OptSelectiveImport;
-    SelectDialog = Scripted;
-    AnswerCount = 0;
-    std::copy(c.answers.begin(), c.answers.end(), Answers);
-    MemoryStream stream(three);
-    const std::vector<CasResult> results = ImportAll(stream);
-    ASSERT_EQ(results.size(), c.calls.size());
-    for (std::size_t i = 0; i < results.size(); ++i) {
-      EXPECT_EQ(results[i].status, c.calls[i].first);
-      EXPECT_EQ(results[i][Title], c.calls[i].second);
-    }
-    EXPECT_EQ(AnswerCount, static_cast<int>(c.answers.size()));
+  CasOptions = OptSelectiveImport;
+  SelectDialog = Scripted;
+  AnswerCount = 0;
+  std::copy(c.answers.begin(), c.answers.end(), Answers);
+  MemoryStream stream(three);
+  const std::vector<CasResult> results = ImportAll(stream);
+  ASSERT_EQ(results.size(), c.calls.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].status, c.calls[i].first);
+    EXPECT_EQ(results[i][Title], c.calls[i].second);
   }
+  EXPECT_EQ(AnswerCount, static_cast<int>(c.answers.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Selections, CasSelectTest, ::testing::ValuesIn(SelectCases),
+                         [](const ::testing::TestParamInfo<SelectCase>& testCase) { return testCase.param.name; });
 
 TEST_F(CasLoadRefTest, ADialogThatCannotBeShownLeavesTheDecisionAsItWas) {
   CasOptions = OptSelectiveImport;
@@ -246,8 +262,8 @@ TEST_F(CasLoadRefTest, StopHoldsWithinOneInput) {
 }
 
 TEST_F(CasLoadRefTest, OptionsChangedBetweenCallsLoseNoRecord) {
-  char name[] = "/tmp/cas-loadref-XXXXXX";
-  const std::string dir = mkdtemp(name);
+  const TempDir temp("cas-loadref");
+  const std::string& dir = temp.Path();
   const std::string ini = dir + "/refimport.ini";
   WriteFile(ini, "[CA]\r\nOpts=0\r\n");
   MemoryStream stream(Lines({Start, "TI   One", "DT   J", Start, "TI   Two", "DT   J"}));
@@ -260,7 +276,6 @@ TEST_F(CasLoadRefTest, OptionsChangedBetweenCallsLoseNoRecord) {
   EXPECT_EQ(second[Title], "Two ");
   EXPECT_EQ(second[Keywords], "Journal");
   EXPECT_FALSE(OptionsChanged);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(CasLoadRefTest, AReadFailureIsTheRuntimeErrorStop) {

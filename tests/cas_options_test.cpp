@@ -10,13 +10,13 @@
 #include <string>
 
 #include "cas_casemap.h"
+#include "cas_frame.h"
 #include "cas_options.h"
+#include "cas_overseer.h"
 #include "cas_state.h"
 #include "exitproc.h"
-#include "cas_frame.h"
-#include "cas_overseer.h"
 #include "support/fixtures.h"
-#include "support/cas_start.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -25,15 +25,11 @@ namespace {
 class CasOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/cas-options-XXXXXX";
-    dir_ = mkdtemp(name);
+    dir_ = temp_.Path();
     ini_ = dir_ + "/refimport.ini";
-    StartCasCore();
+    CasCoreStartup();
   }
-  void TearDown() override {
-    RunExitProcs();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { RunExitProcs(); }
   // The names in the settings file's directory.
   std::vector<std::string> DirectoryNames() const {
     std::vector<std::string> names;
@@ -41,6 +37,7 @@ class CasOptionsTest : public ::testing::Test {
     return names;
   }
 
+  TempDir temp_{"cas-options"};
   std::string dir_;
   std::string ini_;
 };

@@ -16,6 +16,7 @@
 #include "refrecord.h"
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -26,15 +27,13 @@ const std::string PluginPath = std::string(BIN_DIR) + "/libcasfilter.so";
 class CasPluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/cas-plugin-XXXXXX";
-    dir_ = mkdtemp(name);
+    dir_ = temp_.Path();
     ini_ = dir_ + "/refimport.ini";
     WriteFile(ini_, "");
     previous_ = platform::SetFrontEnd(&frontEnd_);
   }
   void TearDown() override {
     platform::SetFrontEnd(previous_);
-    fs::remove_all(dir_);
     platform::HeapFailNever();
   }
   template <typename F>
@@ -50,6 +49,7 @@ class CasPluginTest : public ::testing::Test {
     return path;
   }
 
+  TempDir temp_{"cas-plugin"};
   std::string dir_;
   std::string ini_;
   platform::ScriptedFrontEnd frontEnd_{{}};

@@ -4,13 +4,12 @@
 #include <string>
 
 #include "cas_casemap.h"
-#include "cas_state.h"
-#include "exitproc.h"
 #include "cas_frame.h"
 #include "cas_overseer.h"
 #include "cas_sourcesplit.h"
+#include "cas_state.h"
 #include "cas_texthelp.h"
-#include "support/cas_start.h"
+#include "exitproc.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ const SplitCase SplitCases[] = {
 TEST(CasSourceSplit, FillsTheSlotsOfEachDocumentType) {
   for (const SplitCase& c : SplitCases) {
     SCOPED_TRACE(std::string(1, c.letter) + " " + c.source);
-    StartCasCore();
+    CasCoreStartup();
     AllocateBuffers();
     ClearRecord();
     AssignText(SourceText, c.source.data(), c.source.size());

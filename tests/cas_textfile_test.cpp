@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/temp_dir.h"
 #include "textfile.h"
 
 namespace fs = std::filesystem;
@@ -19,16 +20,13 @@ namespace {
 class CasTextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/cas-textfile-XXXXXX";
-    dir_ = mkdtemp(name);
+    dir_ = temp_.Path();
     PendingIoError = 0;
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    PendingIoError = 0;
-  }
+  void TearDown() override { PendingIoError = 0; }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
+  TempDir temp_{"cas-textfile"};
   std::string dir_;
 };
 

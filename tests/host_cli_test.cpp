@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -159,14 +160,11 @@ class RefimportRun : public ::testing::Test {
  protected:
   void SetUp() override {
     ini_ = TempSettings("");
-    dir_ = fs::temp_directory_path() / ("refimport-cli-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
+    dir_ = temp_.Path();
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    std::remove(ini_.c_str());
-  }
+  void TearDown() override { std::remove(ini_.c_str()); }
   std::string ini_;
+  TempDir temp_{"refimport-cli"};
   fs::path dir_;
 };
 
@@ -294,7 +292,7 @@ TEST_F(RefimportRun, TheInputOptionsAreChecked) {
 }
 
 TEST_F(RefimportRun, SkippedAndTruncatedReferencesAreCounted) {
-  if (!fs::exists(std::string(BIN_DIR) + "/libcasfilter.so")) GTEST_SKIP() << "libcasfilter.so is not built yet";
+  ASSERT_TRUE(fs::exists(std::string(BIN_DIR) + "/libcasfilter.so")) << "libcasfilter.so is not built";
   const std::string ini = TempSettings("[CA]\r\nOpts=16\r\n");  // the truncation alert on
   const RunResult r = RunRefimport({"--settings", ini, "-f", "ris", FixturePath("host/skip-and-truncate.CA")});
   std::remove(ini.c_str());
@@ -328,7 +326,7 @@ TEST_F(RefimportRun, TheOutputFilesEndingChoosesTheFormatInAnyCase) {
 // Next and Stop in the selective-import dialog decline records: what the user
 // meant, so the run succeeds and the summary counts them.
 TEST_F(RefimportRun, DecliningRecordsIsCountedAndIsNoFailure) {
-  if (!fs::exists(std::string(BIN_DIR) + "/libcasfilter.so")) GTEST_SKIP() << "libcasfilter.so is not built yet";
+  ASSERT_TRUE(fs::exists(std::string(BIN_DIR) + "/libcasfilter.so")) << "libcasfilter.so is not built";
   const std::string ini = TempSettings("[CA]\r\nOpts=1\r\n");  // selective import on
   const struct {
     const char* keys;
@@ -360,7 +358,7 @@ TEST_F(RefimportRun, DecliningRecordsIsCountedAndIsNoFailure) {
 // halts the run, which is no success.
 TEST_F(RefimportRun, AHaltAfterTheIntegrityReportFails) {
   const fs::path original = fs::path(BIN_DIR) / "libcasfilter.so";
-  if (!fs::exists(original)) GTEST_SKIP() << "libcasfilter.so is not built yet";
+  ASSERT_TRUE(fs::exists(original)) << "libcasfilter.so is not built";
   std::string bytes = ReadFile(original.string());
   bytes[bytes.find("Chemical Abstracts format")] = 'X';
   const std::string changed = (dir_ / "libcasfilter.so").string();

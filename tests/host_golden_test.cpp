@@ -4,6 +4,7 @@
 // NAME.args, when present, holds more of refimport's arguments, one per line.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 
@@ -18,6 +19,9 @@ struct Golden {
   fs::path input;
   fs::path expected;
 };
+
+// Pairs print as their inputs in the test list.
+void PrintTo(const Golden& g, std::ostream* os) { *os << g.input.filename().string(); }
 
 std::vector<Golden> FindGoldenPairs() {
   std::vector<Golden> pairs;
@@ -56,29 +60,39 @@ std::vector<std::string> ArgumentsFor(const Golden& g, const std::string& filter
   return args;
 }
 
-TEST(GoldenPairs, EachInputGivesItsRawDump) {
-  const auto pairs = FindGoldenPairs();
-  ASSERT_FALSE(pairs.empty());
-  for (const Golden& g : pairs) {
+TEST(GoldenPairs, ThereAreSome) { ASSERT_FALSE(FindGoldenPairs().empty()); }
+
+// One case per fixture, named after it: "cas_sample_CA".
+class GoldenPair : public ::testing::TestWithParam<Golden> {};
+
+std::string FixtureName(const ::testing::TestParamInfo<Golden>& testCase) {
+  std::string name = testCase.param.filter + "_" + testCase.param.input.filename().string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+TEST_P(GoldenPair, GivesItsRawDump) {
+  const Golden& g = GetParam();
+  const std::string ini = SettingsFor(g.input);
+  const RunResult r = RunRefimport(ArgumentsFor(g, g.filter, ini));
+  EXPECT_EQ(r.out, ReadFile(g.expected)) << g.input << "\n" << r.err;
+  std::remove(ini.c_str());
+}
+
+TEST_P(GoldenPair, TheOtherFiltersReadNoReferenceFromIt) {
+  const Golden& g = GetParam();
+  for (const char* other : {"cas", "isi"}) {
+    if (g.filter == other) continue;
     const std::string ini = SettingsFor(g.input);
-    const RunResult r = RunRefimport(ArgumentsFor(g, g.filter, ini));
-    EXPECT_EQ(r.out, ReadFile(g.expected)) << g.input << "\n" << r.err;
+    const RunResult r = RunRefimport(ArgumentsFor(g, other, ini));
+    EXPECT_EQ(r.status, 1) << other << " on " << g.input;
+    EXPECT_EQ(r.out.find("\"status\":0"), std::string::npos) << other << " on " << g.input;
+    EXPECT_EQ(r.out.find("\"status\":1"), std::string::npos) << other << " on " << g.input;
     std::remove(ini.c_str());
   }
 }
 
-TEST(GoldenPairs, TheOtherFiltersInputsGiveNoReference) {
-  for (const Golden& g : FindGoldenPairs()) {
-    for (const char* other : {"cas", "isi"}) {
-      if (g.filter == other) continue;
-      const std::string ini = SettingsFor(g.input);
-      const RunResult r = RunRefimport(ArgumentsFor(g, other, ini));
-      EXPECT_EQ(r.status, 1) << other << " on " << g.input;
-      EXPECT_EQ(r.out.find("\"status\":0"), std::string::npos) << other << " on " << g.input;
-      EXPECT_EQ(r.out.find("\"status\":1"), std::string::npos) << other << " on " << g.input;
-      std::remove(ini.c_str());
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenPair, ::testing::ValuesIn(FindGoldenPairs()), FixtureName);
 
 }  // namespace

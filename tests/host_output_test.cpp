@@ -15,6 +15,7 @@
 #include "bibentry.h"
 #include "output.h"
 #include "support/run.h"
+#include "support/temp_dir.h"
 #include "text.h"
 #include "writer.h"
 
@@ -83,6 +84,35 @@ TEST(AnsiToUtf8, ConvertsWindows1252AndKeepsItsUndefinedBytes) {
   std::string expected;
   for (int i = 0; i < 3000; ++i) expected += "é";
   EXPECT_EQ(Utf8FromAnsi(std::string(3000, '\xE9') + "\x90"), expected + "\xC2\x90");
+}
+
+// The value of the member of that name in a JSON text, as written: "" when
+// there is none, "(twice)" when there are two.
+std::string JsonMember(const std::string& json, const std::string& name) {
+  const std::string key = "\"" + name + "\":";
+  const std::size_t at = json.find(key);
+  if (at == std::string::npos) return "";
+  if (json.find(key, at + 1) != std::string::npos) return "(twice)";
+  const std::size_t start = at + key.size();
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = start; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+    if (depth == 0 && !inString && (c == '"' || c == ']' || c == '}' || c == ',')) {
+      return json.substr(start, i + (c == ',' ? 0 : 1) - start);
+    }
+  }
+  return json.substr(start);
 }
 
 // The line of the text that begins with the prefix ("" when there is none).
@@ -242,9 +272,9 @@ TEST(Writers, NameFormsInEachFormat) {
     ref.slots[0] = c.name + "\r\nDoe, J";
     EXPECT_EQ(LineOf(Written("bibtex", {ref}), "  author = "), "  author = {" + c.bibtex + " and Doe, J},") << c.name;
     EXPECT_EQ(LineOf(Written("ris", {ref}), "AU  - "), "AU  - " + c.ris + "\r") << c.name;
-    const std::string json = Written("csl-json", {ref});
-    EXPECT_NE(json.find(",\"author\":[" + c.csl + ",{\"family\":\"Doe\",\"given\":\"J\"}],"), std::string::npos)
-        << c.name << "\n" << json;
+    EXPECT_EQ(JsonMember(Written("csl-json", {ref}), "author"),
+              "[" + c.csl + ",{\"family\":\"Doe\",\"given\":\"J\"}]")
+        << c.name;
   }
   // A name that is no name at all is left out, and so is a list of only such.
   Reference empty = IsiRecord();
@@ -361,7 +391,7 @@ TEST(Writers, CslJsonNamesDatesAndEscapes) {
             "\"note\":\"Inst. Chem.; Berlin, Germany\"}\n"
             "]\n");
   ref.slots[1] = "0997";  // no JSON number
-  EXPECT_NE(Written("csl-json", {ref}).find("\"issued\":{\"literal\":\"0997\"}"), std::string::npos);
+  EXPECT_EQ(JsonMember(Written("csl-json", {ref}), "issued"), "{\"literal\":\"0997\"}");
 }
 
 TEST(Writers, TextListingWrapsLongValuesUnderTheirLabel) {
@@ -369,11 +399,9 @@ TEST(Writers, TextListingWrapsLongValuesUnderTheirLabel) {
   ref.slots[7] = std::string("word ") + std::string(200, 'x') + " " + std::string(60, '\xE9') + " end";
   const std::string text = Written("text", {ref});
   EXPECT_EQ(text.find("Authors"), std::string::npos) << text;
-  EXPECT_NE(text.find("1. Article\n"), std::string::npos) << text;
   EXPECT_EQ(LineOf(text, "  Pages:"), "  Pages:    327-376") << text;
-  EXPECT_NE(text.find("\n  Abstract: word\n            xxxx"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n            " + Utf8FromAnsi(std::string(60, '\xE9')) + " end\n"), std::string::npos)
-      << text;
+  // The word, then each long run on a line of its own under the label.
+  EXPECT_EQ(text, ReadFixture("host/text-wrapped.txt"));
 }
 
 // A terminal gets the listing with its control characters shown as escapes
@@ -383,7 +411,8 @@ TEST(Writers, TextListingOnATerminalShowsControlCharactersAsEscapes) {
   Reference ref = CasRecord(0);
   ref.slots[2] = "Title\x9d" "2;owned\x07 \x90q";
   const std::string inFile = Written("text", {ref});
-  EXPECT_NE(inFile.find("Title\xc2\x9d" "2;owned \xc2\x90q\n"), std::string::npos) << inFile;
+  EXPECT_EQ(inFile, ReadFixture("host/text-controls.txt"));
+  EXPECT_EQ(LineOf(inFile, "  Title:"), "  Title:    Title\xc2\x9d" "2;owned \xc2\x90q");
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
@@ -415,17 +444,54 @@ TEST(Writers, TextListingOnATerminalShowsControlCharactersAsEscapes) {
   EXPECT_EQ(shown, expected);
 }
 
+// Each writer against its golden output: fixtures/host/writers.CA and
+// writers.isi, imported with no options stored, give in each format exactly
+// the file of the format's ending beside them.
+struct WriterGolden {
+  const char* input;
+  const char* filter;
+  const char* format;
+  const char* ending;
+};
+
+void PrintTo(const WriterGolden& g, std::ostream* os) { *os << g.input << " as " << g.format; }
+
+const WriterGolden WriterGoldens[] = {
+    {"writers.CA", "cas", "ris", ".ris"},       {"writers.CA", "cas", "bibtex", ".bib"},
+    {"writers.CA", "cas", "csl-json", ".json"}, {"writers.CA", "cas", "text", ".txt"},
+    {"writers.isi", "isi", "ris", ".ris"},      {"writers.isi", "isi", "bibtex", ".bib"},
+    {"writers.isi", "isi", "csl-json", ".json"}, {"writers.isi", "isi", "text", ".txt"},
+};
+
+class WriterGoldenTest : public ::testing::TestWithParam<WriterGolden> {};
+
+TEST_P(WriterGoldenTest, GivesItsGoldenFile) {
+  const WriterGolden& g = GetParam();
+  const std::string input = FixturePath(std::string("host/") + g.input);
+  const std::string ini = TempSettings("");
+  const RunResult r = RunRefimport({"-q", "--settings", ini, "--filter", g.filter, "-f", g.format, input});
+  std::remove(ini.c_str());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, ReadFile(input + g.ending));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, WriterGoldenTest, ::testing::ValuesIn(WriterGoldens),
+                         [](const ::testing::TestParamInfo<WriterGolden>& testCase) {
+                           std::string name = std::string(testCase.param.input) + "_" + testCase.param.format;
+                           for (char& c : name)
+                             if (c == '.' || c == '-') c = '_';
+                           return name;
+                         });
+
 class OutputTarget : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/refimport-target-XXXXXX";
-    dir_ = mkdtemp(name);
+    dir_ = temp_.Path();
     ini_ = dir_ + "/refimport.ini";
     WriteFile(ini_, "");
     input_ = dir_ + "/in.CA";
     WriteFile(input_, ReadFile(std::string(EXAMPLES_DIR) + "/catalysis.CA"));
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Refimport(const std::vector<std::string>& args) const {
     std::vector<std::string> all = {"-q", "--settings", ini_, "-f", "ris"};
@@ -433,6 +499,7 @@ class OutputTarget : public ::testing::Test {
     return RefimportCommand(all);
   }
 
+  TempDir temp_{"refimport-target"};
   std::string dir_, ini_, input_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "plugin.h"
 #include "support/run.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -18,14 +19,10 @@ namespace {
 class PluginChoice : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/refimport-plugin-XXXXXX";
-    dir_ = mkdtemp(name);
+    dir_ = temp_.Path();
     ini_ = TempSettings("");
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    std::remove(ini_.c_str());
-  }
+  void TearDown() override { std::remove(ini_.c_str()); }
   // refimport run in the test's folder.
   RunResult RunHere(const std::vector<std::string>& args) {
     return RunShell("cd " + ShellQuote(dir_) + " && " + RefimportCommand(args));
@@ -38,6 +35,7 @@ class PluginChoice : public ::testing::Test {
     return copy;
   }
 
+  TempDir temp_{"refimport-plugin"};
   std::string dir_;
   std::string ini_;
 };
@@ -140,8 +138,8 @@ TEST(RunPath, TheBuildTreeLoadsLibrariesOnlyFromItsOwnFolders) {
 
 TEST(RunPath, TheInstalledProgramFindsItsLibraryAndFilters) {
   if (!HaveProgram("readelf")) GTEST_SKIP() << "readelf is not installed";
-  char name[] = "/tmp/refimport-install-XXXXXX";
-  const std::string prefix = mkdtemp(name);
+  const TempDir temp("refimport-install");
+  const std::string& prefix = temp.Path();
   const RunResult install =
       RunShell(ShellQuote(CMAKE_COMMAND) + " --install " + ShellQuote(BUILD_DIR) + " --prefix " + ShellQuote(prefix));
   ASSERT_EQ(install.status, 0) << install.out << install.err;
@@ -151,7 +149,6 @@ TEST(RunPath, TheInstalledProgramFindsItsLibraryAndFilters) {
   for (const char* plugin : {"/refimport/libcasfilter.so)", "/refimport/libisifilter.so)"})
     EXPECT_NE(filters.out.find(plugin), std::string::npos) << filters.out;
   EXPECT_EQ(filters.out.find(BIN_DIR), std::string::npos) << "nothing of the build tree\n" << filters.out;
-  fs::remove_all(prefix);
 }
 
 }  // namespace

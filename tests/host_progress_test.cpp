@@ -17,6 +17,7 @@
 #include "progress.h"
 #include "support/run.h"
 #include "support/tmux.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ TEST(ProgressBar, ASignalClearsItsLine) {
   const std::string ini = TempSettings("");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char name[] = "/tmp/refimport-progress-XXXXXX";
-    const std::string dir = mkdtemp(name);
+    const TempDir temp("refimport-progress");
+    const std::string& dir = temp.Path();
     const std::string input = dir + "/slow.isi";
     ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
     TmuxSession terminal("cd " + dir + " && trap true INT; sh -c 'echo $$ > pid; exec " +
@@ -115,7 +116,6 @@ TEST(ProgressBar, ASignalClearsItsLine) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"pid", "slow.isi", "status"}));
-    std::filesystem::remove_all(dir);
   }
   std::remove(ini.c_str());
 }

@@ -179,7 +179,7 @@ TEST_F(IsiHostileInputTest, OddBytesNeitherCrashNorLeak) {
       {"only CRs", std::string(10000, '\r'), {LoadNone}},
       {"Ctrl-Z before a record", "\x1A" + record, {LoadNone}},
       {"Ctrl-Z inside a record", "Record 1\r\n-\r\nTI  T\x1Arest\r\n\r\n", {LoadLast}},
-      {"a record of 10000 one-character lines", "Record\r\n-\r\n" + std::string(10000, 'x') + "\r\n", {LoadLast}},
+      {"a record line of 10000 characters, past the line buffer", "Record\r\n-\r\n" + std::string(10000, 'x') + "\r\n", {LoadLast}},
   };
   for (const Case& c : cases) {
     std::vector<int> statuses;

@@ -35,7 +35,7 @@ std::vector<Reference> ImportWith(FilterPlugin& plugin, const std::string& file,
 TEST_P(LifecycleTest, LoadImportUnloadManyTimesLeavesNothingBehind) {
   const PluginCase& c = GetParam();
   const std::string path = FindPlugin(c.filter);
-  if (path.empty()) GTEST_SKIP() << "the " << c.filter << " plug-in is not built";
+  ASSERT_FALSE(path.empty()) << "the " << c.filter << " plug-in is not built";
   ASSERT_TRUE(fs::exists(FixturePath(c.fixture))) << c.fixture;
   const std::string ini = TempSettings("");
   platform::ScriptedFrontEnd quiet({});  // boxes are answered without a person

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/profile.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ using platform::WritePrivateProfileString;
 
 class ProfileWrite : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = fs::temp_directory_path() / ("profile_write_" + std::to_string(getpid()) + "_" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = temp_.Path(); }
 
   std::string PathOf(const char* name) const { return (dir_ / name).string(); }
 
@@ -49,6 +43,7 @@ class ProfileWrite : public ::testing::Test {
     return names;
   }
 
+  TempDir temp_{"profile_write"};
   fs::path dir_;
 };
 

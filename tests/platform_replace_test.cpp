@@ -16,6 +16,7 @@
 
 #include "platform/fileops.h"
 #include "support/fixtures.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -48,15 +49,10 @@ struct Faults {
 class Replace : public ::testing::TestWithParam<bool> {  // param: the named fallback
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("replace_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = temp_.Path();
     Faults::Start(GetParam());
   }
-  void TearDown() override {
-    Faults::Stop();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { Faults::Stop(); }
   std::string Path(const std::string& name = "out.txt") const { return (dir_ / name).string(); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -77,6 +73,7 @@ class Replace : public ::testing::TestWithParam<bool> {  // param: the named fal
     return info.st_mode & 07777;
   }
 
+  TempDir temp_{"replace"};
   fs::path dir_;
 };
 
@@ -212,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, Replace, ::testing::Values(false, true),
                          [](const auto& testCase) { return testCase.param ? "NamedFallback" : "Unnamed"; });
 
 TEST(ReplaceFallback, TheNamedTemporaryIsShortAndHidden) {
-  const fs::path dir = fs::temp_directory_path() / ("replace_named_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const TempDir temp("replace_named");
+  const fs::path dir = temp.Path();
   Faults::Start(true);
   FileReplacement file;
   std::string error;
@@ -226,7 +223,6 @@ TEST(ReplaceFallback, TheNamedTemporaryIsShortAndHidden) {
   ASSERT_TRUE(file.Commit(error)) << error;
   EXPECT_TRUE(fs::exists(dir / "x"));
   Faults::Stop();
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "cas_casemap.h"
-#include "cas_options.h"
-#include "cas_state.h"
-#include "exitproc.h"
 #include "cas_frame.h"
 #include "cas_loadref.h"
-#include "memory.h"
+#include "cas_options.h"
 #include "cas_overseer.h"
+#include "cas_state.h"
+#include "exitproc.h"
+#include "memory.h"
 #include "platform/frontend.h"
 #include "platform/heap.h"
 #include "platform/profile.h"
@@ -26,6 +26,7 @@
 #include "support/cas_harness.h"
 #include "support/fixtures.h"
 #include "support/memory_stream.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -35,13 +36,8 @@ class CasReliabilityTest : public CasLibraryTest {
  protected:
   void SetUp() override {
     CasLibraryTest::SetUp();
-    char name[] = "/tmp/cas-reliability-XXXXXX";
-    dir_ = mkdtemp(name);
+    dir_ = temp_.Path();
     ini_ = dir_ + "/refimport.ini";
-  }
-  void TearDown() override {
-    CasLibraryTest::TearDown();
-    fs::remove_all(dir_);
   }
 
   // Every call until one answers other than LoadMore; the statuses.
@@ -58,6 +54,7 @@ class CasReliabilityTest : public CasLibraryTest {
     return statuses;
   }
 
+  TempDir temp_{"cas-reliability"};
   std::string dir_;
   std::string ini_;
 };
@@ -66,26 +63,24 @@ using CasReliabilityDeathTest = CasReliabilityTest;
 
 // Each of the fourteen requests failing alone: the out-of-memory box on that
 // call and every later one, nothing read, no reference, nothing leaked.
-TEST_F(CasReliabilityTest, EachOfTheFourteenAllocationsFailingInTurn) {
-  const std::string input = ReadFixture("cas/sample.CA");
-  for (int n = 1; n <= 14; ++n) {
-    SCOPED_TRACE("request " + std::to_string(n));
-    TearDown();
-    SetUp();
-    platform::HeapFailNth(static_cast<std::uint64_t>(n));
-    MemoryStream stream(input);
-    for (int call = 0; call < 3; ++call) {
-      const RefRecordOf<CasSlotCount>* record = LoadRef(7, &stream.Record(), NoSettings);
-      EXPECT_EQ(record->LoadStatus, LoadNone);
-    }
-    EXPECT_EQ(platform::GetHeapStats().requests, 14u);
-    EXPECT_EQ(platform::GetHeapStats().failures, 1u);
-    EXPECT_EQ(stream.Consumed(), 0u);
-    ASSERT_EQ(frontEnd_.Shown().size(), 3u);
-    for (const auto& box : frontEnd_.Shown()) EXPECT_EQ(box.caption, "Out of memory!");
-    AnswerWith("");
+class CasAllocationTest : public CasReliabilityTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CasAllocationTest, EachOfTheFourteenAllocationsFailingInTurn) {
+  platform::HeapFailNth(static_cast<std::uint64_t>(GetParam()));
+  MemoryStream stream(ReadFixture("cas/sample.CA"));
+  for (int call = 0; call < 3; ++call) {
+    const RefRecordOf<CasSlotCount>* record = LoadRef(7, &stream.Record(), NoSettings);
+    EXPECT_EQ(record->LoadStatus, LoadNone);
   }
+  EXPECT_EQ(platform::GetHeapStats().requests, 14u);
+  EXPECT_EQ(platform::GetHeapStats().failures, 1u);
+  EXPECT_EQ(stream.Consumed(), 0u);
+  ASSERT_EQ(frontEnd_.Shown().size(), 3u);
+  for (const auto& box : frontEnd_.Shown()) EXPECT_EQ(box.caption, "Out of memory!");
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, CasAllocationTest, ::testing::Range(1, 15),
+                         [](const ::testing::TestParamInfo<int>& testCase) { return "request" + std::to_string(testCase.param); });
 
 // The host's refill failing at the first, a middle and the last block (and
 // at the refill that finds the end): the runtime-error stop with its code.
@@ -118,12 +113,14 @@ struct HostileCase {
   std::vector<int> statuses;
 };
 
-// Inputs nobody checked: NULs, Ctrl-Z, lines of only CR, LF alone, bytes
-// above 0x7F. Each gives the statuses the reading rules say, within the
-// limits, with nothing leaked.
-TEST_F(CasReliabilityTest, HostileInputsGiveWhatTheLineRulesSay) {
-  const std::string record = Lines({Start, "TI   Title", "AU   Smith, J.", "DT   J"});
-  const std::vector<HostileCase> cases = {
+// Cases print as their names in the test list.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string HostileRecord = Lines({Start, "TI   Title", "AU   Smith, J.", "DT   J"});
+
+std::vector<HostileCase> HostileCases() {
+  const std::string& record = HostileRecord;
+  return {
       {"Empty", "", {LoadNone}},
       {"OnlyNuls", std::string(5000, '\0'), {LoadNone}},
       {"OnlyCarriageReturns", std::string(100000, '\r'), {LoadNone}},
@@ -136,23 +133,34 @@ TEST_F(CasReliabilityTest, HostileInputsGiveWhatTheLineRulesSay) {
       {"LfAloneIsOneLine", "L1 COPYRIGHT\nTI   T\nDT   J\n" + record, {LoadLast}},
       {"HighBytes", Lines({Start, "TI   \xFF\xE9\x80\x9A", "AU   \xFF;\xB5", "DT   J"}), {LoadLast}},
       {"EveryByte", [] { std::string s = Start + "\r\n"; for (int i = 0; i < 256; ++i) s += static_cast<char>(i); return s; }(), {LoadLast}},
-      {"StartLinesOnly", [&] { std::string s; for (int i = 0; i < 2000; ++i) s += Start + "\r\n"; return s; }(), {}},
+      {"StartLinesOnly", [] { std::string s; for (int i = 0; i < 2000; ++i) s += Start + "\r\n"; return s; }(), {}},
   };
-  for (const HostileCase& c : cases) {
-    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{1024}}) {
-      SCOPED_TRACE(std::string(c.name) + " block " + std::to_string(block));
-      TearDown();
-      SetUp();
-      MemoryStream stream(c.input, block);
-      const std::vector<int> statuses = ImportAll(stream);
-      if (!c.statuses.empty()) {
-        EXPECT_EQ(statuses, c.statuses);
-      }
-      EXPECT_NE(statuses.back(), LoadMore);
-      EXPECT_EQ(PendingIoError, 0);
-    }
-  }
 }
+
+// Inputs nobody checked: NULs, Ctrl-Z, lines of only CR, LF alone, bytes
+// above 0x7F. Each gives the statuses the reading rules say, within the
+// limits, with nothing leaked.
+class CasHostileInputTest : public CasReliabilityTest,
+                            public ::testing::WithParamInterface<std::tuple<HostileCase, std::size_t>> {};
+
+TEST_P(CasHostileInputTest, HostileInputsGiveWhatTheLineRulesSay) {
+  const auto& [c, block] = GetParam();
+  MemoryStream stream(c.input, block);
+  const std::vector<int> statuses = ImportAll(stream);
+  if (!c.statuses.empty()) {
+    EXPECT_EQ(statuses, c.statuses);
+  }
+  EXPECT_NE(statuses.back(), LoadMore);
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CasHostileInputTest,
+                         ::testing::Combine(::testing::ValuesIn(HostileCases()),
+                                            ::testing::Values(std::size_t{1}, std::size_t{7}, std::size_t{1024})),
+                         [](const ::testing::TestParamInfo<CasHostileInputTest::ParamType>& testCase) {
+                           return std::string(std::get<0>(testCase.param).name) + "_block" +
+                                  std::to_string(std::get<1>(testCase.param));
+                         });
 
 // A 100 MB single line, with a lone LF here and there, is one line: its
 // first 255 characters are read and the rest is passed over.

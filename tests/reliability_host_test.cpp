@@ -17,14 +17,15 @@
 
 #include "support/fixtures.h"
 #include "support/run.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(RefimportHostileSettings, ADirectoryAsTheSettingsFileIsNamedAndNothingRuns) {
-  char name[] = "/tmp/refimport-settings-XXXXXX";
-  const std::string dir = mkdtemp(name);
+  const TempDir temp("refimport-settings");
+  const std::string& dir = temp.Path();
   const std::string settings = dir + "/refimport.ini";
   fs::create_directory(settings);
   for (const char* input : {"catalysis.CA", "zeolites.isi"}) {
@@ -40,7 +41,6 @@ TEST(RefimportHostileSettings, ADirectoryAsTheSettingsFileIsNamedAndNothingRuns)
   EXPECT_EQ(options.status, 2);
   EXPECT_TRUE(fs::is_directory(settings));
   EXPECT_TRUE(fs::is_empty(settings));
-  fs::remove_all(dir);
 }
 
 // Every example 25 times: a few blocks of output in every format.
@@ -65,15 +65,13 @@ bool Killed(const RunResult& r) { return r.status == 128 + SIGKILL; }
 class OutputFailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/refimport-output-XXXXXX";
-    dir_ = mkdtemp(name);
+    dir_ = temp_.Path();
     log_ = dir_ + ".log";
     ini_ = dir_ + ".ini";
     WriteFile(ini_, "");
     chmod(ini_.c_str(), 0644);
   }
   void TearDown() override {
-    fs::remove_all(dir_);
     std::remove(log_.c_str());
     std::remove(ini_.c_str());
   }
@@ -108,6 +106,7 @@ class OutputFailureTest : public ::testing::Test {
     return args;
   }
 
+  TempDir temp_{"refimport-output"};
   std::string dir_, log_, ini_;
 };
 
@@ -281,11 +280,9 @@ TEST_F(OutputFailureTest, PathsTheSystemRefusesAreNamedWithTheReason) {
 class RefimportSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/refimport-settings-XXXXXX";
-    dir_ = mkdtemp(name);
+    dir_ = temp_.Path();
     chmod(dir_.c_str(), 0755);  // the unprivileged runs below must reach it
   }
-  void TearDown() override { fs::remove_all(dir_); }
   static std::string Example(const char* name) { return std::string(EXAMPLES_DIR) + "/" + name; }
   // refimport run as the user 65534 (only where the test runs as root).
   static RunResult RunAsNobody(const std::vector<std::string>& args) {
@@ -293,6 +290,7 @@ class RefimportSettings : public ::testing::Test {
   }
   static bool CanChangeUser() { return geteuid() == 0 && HaveProgram("setpriv"); }
 
+  TempDir temp_{"refimport-settings"};
   std::string dir_;
 };
 

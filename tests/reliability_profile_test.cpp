@@ -15,6 +15,7 @@
 #include "platform/profile.h"
 #include "reliability_faults.h"
 #include "support/fixtures.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -23,12 +24,11 @@ namespace {
 class ProfileReliabilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/profile-reliability-XXXXXX";
-    dir_ = mkdtemp(name);
+    dir_ = temp_.Path();
     ini_ = dir_ + "/refimport.ini";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
+  TempDir temp_{"profile-reliability"};
   std::string dir_;
   std::string ini_;
 };

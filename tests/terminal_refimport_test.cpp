@@ -12,6 +12,7 @@
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/tmux.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -120,8 +121,8 @@ TEST_F(TerminalRefimport, ASignalInADialogLeavesTheTerminalAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char name[] = "/tmp/refimport-signal-XXXXXX";
-    const std::string dir = mkdtemp(name);
+    const TempDir temp("refimport-signal");
+    const std::string& dir = temp.Path();
     // The shell takes no part in Ctrl-C; refimport runs in its place (exec)
     // so that its process id is known.
     TmuxSession terminal("cd " + dir + " && stty -g > before; trap true INT; sh -c 'echo $$ > pid; exec " +
@@ -142,7 +143,6 @@ TEST_F(TerminalRefimport, ASignalInADialogLeavesTheTerminalAsItWas) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"after", "before", "pid", "status"}));
-    std::filesystem::remove_all(dir);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "platform/messagebox.h"
 
-#include "platform/frontend.h"
 #include "messagebox_dialog.h"
+#include "platform/frontend.h"
 
 namespace platform {
 namespace {

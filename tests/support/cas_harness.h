@@ -8,9 +8,9 @@
 #include <new>
 #include <string>
 
+#include "cas_frame.h"
 #include "platform/frontend.h"
 #include "platform/heap.h"
-#include "support/cas_start.h"
 
 inline constexpr const char* NoSettings = "/nonexistent/refimport.ini";
 // A start line of an STN-style record.
@@ -28,7 +28,7 @@ class CasLibraryTest : public ::testing::Test {
   void SetUp() override {
     platform::HeapFailNever();
     baseline_ = platform::GetHeapStats().blocksInUse;
-    StartCasCore();
+    CasCoreStartup();
     previous_ = platform::SetFrontEnd(&frontEnd_);
   }
   void TearDown() override {

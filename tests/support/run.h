@@ -53,7 +53,8 @@ inline bool HaveProgram(const std::string& name) {
   return std::system(("command -v " + ShellQuote(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A settings file for one test, removed at the end of the test program.
+// A settings file of its own for one test, holding the content; the test
+// removes it when it is done.
 inline std::string TempSettings(const std::string& content) {
   char name[] = "/tmp/refimport-ini-XXXXXX";
   const int fd = mkstemp(name);
