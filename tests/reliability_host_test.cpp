@@ -234,6 +234,18 @@ TEST_F(OutputFailureTest, ARealFileSystemRunningFullKeepsTheOldFile) {
 
 // Paths that the system refuses to look at are named with its reason: the
 // output failing is status 1, a filter that cannot be used a usage error.
+
+// The prefix that runs a command as the user 65534.
+const std::string AsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+// Whether the test, as root, can run this build's refimport as the user 65534:
+// not where the build lies below a folder that only root may enter.
+bool NobodyCanRunRefimport() {
+  static const bool can =
+      geteuid() == 0 && HaveProgram("setpriv") && RunShell(AsNobody + RefimportCommand({"--version"})).status == 0;
+  return can;
+}
+
 TEST_F(OutputFailureTest, PathsTheSystemRefusesAreNamedWithTheReason) {
   const std::string loop = dir_ + "/loop";
   fs::create_symlink("loop", loop);
@@ -245,7 +257,7 @@ TEST_F(OutputFailureTest, PathsTheSystemRefusesAreNamedWithTheReason) {
   while (longPath.size() < 4200) longPath += "/" + std::string(200, 'd');
   // As root, the locked folder is tried as an unprivileged user.
   const bool root = geteuid() == 0;
-  const bool canDrop = root && HaveProgram("setpriv");
+  const bool canDrop = root && NobodyCanRunRefimport();
   const struct {
     std::string option, path, reason;
     int status;
@@ -260,13 +272,13 @@ TEST_F(OutputFailureTest, PathsTheSystemRefusesAreNamedWithTheReason) {
   };
   for (const auto& c : cases) {
     if (c.unprivileged && root && !canDrop) {
-      std::printf("[ skipped ] %s in a folder without search permission: no setpriv to drop root\n",
+      std::printf("[ skipped ] %s in a folder without search permission: refimport cannot run as another user here\n",
                   c.option.c_str());
       continue;
     }
     std::string command = RefimportCommand({"-q", "--settings", ini_, c.option, c.path,
                                             std::string(EXAMPLES_DIR) + "/catalysis.CA"});
-    if (c.unprivileged && root) command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+    if (c.unprivileged && root) command = AsNobody + command;
     const RunResult r = RunShell(command);
     EXPECT_EQ(r.status, c.status) << c.option << " " << c.reason << "\n" << r.err;
     const std::string said = c.option == "-o" ? "cannot write " : "cannot use the filter ";
@@ -286,9 +298,9 @@ class RefimportSettings : public ::testing::Test {
   static std::string Example(const char* name) { return std::string(EXAMPLES_DIR) + "/" + name; }
   // refimport run as the user 65534 (only where the test runs as root).
   static RunResult RunAsNobody(const std::vector<std::string>& args) {
-    return RunShell("setpriv --reuid=65534 --regid=65534 --clear-groups " + RefimportCommand(args));
+    return RunShell(AsNobody + RefimportCommand(args));
   }
-  static bool CanChangeUser() { return geteuid() == 0 && HaveProgram("setpriv"); }
+  static bool CanChangeUser() { return NobodyCanRunRefimport(); }
 
   TempDir temp_{"refimport-settings"};
   std::string dir_;
@@ -334,7 +346,7 @@ TEST_F(RefimportSettings, TheDefaultFolderIsCreatedWhenMissing) {
 }
 
 TEST_F(RefimportSettings, AnUnreadableFileOrAFolderThatCannotBeWrittenIsSaid) {
-  if (!CanChangeUser()) GTEST_SKIP() << "needs root and setpriv to run as another user";
+  if (!CanChangeUser()) GTEST_SKIP() << "needs root, setpriv and a build that another user may run";
   const std::string secret = dir_ + "/secret.ini";
   WriteFile(secret, "[CA]\r\nOpts=1\r\n");
   chmod(secret.c_str(), 0600);
@@ -358,7 +370,7 @@ TEST_F(RefimportSettings, AnUnreadableFileOrAFolderThatCannotBeWrittenIsSaid) {
 // The victim's own settings file behind a link that another user planted in
 // a shared sticky folder: neither filter's options touch it.
 TEST_F(RefimportSettings, ALinkPlantedInASharedFolderIsNotFollowed) {
-  if (!CanChangeUser()) GTEST_SKIP() << "needs root and setpriv to act as two users";
+  if (!CanChangeUser()) GTEST_SKIP() << "needs root, setpriv and a build that another user may run";
   const std::string shared = dir_ + "/shared", home = dir_ + "/home";
   fs::create_directory(shared);
   chmod(shared.c_str(), 01777);
