@@ -2,6 +2,9 @@
 // years, names and keys that every format shares.
 #include "bibentry.h"
 
+#include <new>
+#include <utility>
+
 #include <algorithm>
 #include <array>
 
@@ -246,8 +249,50 @@ PersonName ParseName(const std::string& name) {
   return n;
 }
 
+namespace {
+
+constexpr std::uint64_t KeyFilterBits = std::uint64_t{1} << 24;
+constexpr int KeyFilterProbes = 6;
+
+// Two independent hashes of a key (FNV-1a, then a splitmix64 of it) for
+// double hashing; the step is odd so that the probes differ.
+std::pair<std::uint64_t, std::uint64_t> KeyHashes(const std::string& key) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  std::uint64_t z = h + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return {h, (z ^ (z >> 31)) | 1};
+}
+
+}  // namespace
+
+bool CitationKeys::Given(const std::string& key) const {
+  if (!bits_) return false;
+  const auto [first, step] = KeyHashes(key);
+  for (int i = 0; i < KeyFilterProbes; ++i) {
+    const std::uint64_t bit = (first + static_cast<std::uint64_t>(i) * step) & (KeyFilterBits - 1);
+    if ((bits_.get()[bit >> 6] >> (bit & 63) & 1) == 0) return false;
+  }
+  return true;
+}
+
+void CitationKeys::Take(const std::string& key) {
+  if (!bits_) {
+    // calloc: a block this size comes zeroed from the system, untouched.
+    bits_.reset(static_cast<std::uint64_t*>(std::calloc(KeyFilterBits / 64, sizeof(std::uint64_t))));
+    if (!bits_) throw std::bad_alloc();
+  }
+  const auto [first, step] = KeyHashes(key);
+  for (int i = 0; i < KeyFilterProbes; ++i) {
+    const std::uint64_t bit = (first + static_cast<std::uint64_t>(i) * step) & (KeyFilterBits - 1);
+    bits_.get()[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
+}
+
 std::string CitationKeys::Next(const Entry& e) {
   std::string key = e.keyStem;
-  for (unsigned long n = 0; !used_.insert(key).second; ++n) key = e.keyStem + ClashLetters(n);
+  for (unsigned long n = 0; Given(key); ++n) key = e.keyStem + ClashLetters(n);
+  Take(key);
   return key;
 }

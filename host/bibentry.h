@@ -4,8 +4,10 @@
 // Which filter a record comes from, and so what its slot 12 holds and which
 // Authors text means no author, is known_filters.h's to say.
 #pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "reference.h"
@@ -78,11 +80,18 @@ PersonName ParseName(const std::string& name);
 
 // Citation keys unique in one output: the entry's stem as it is the first
 // time, then with "a", "b", ... "z", "aa", ... appended, the first that no
-// earlier key of the output took.
+// earlier key of the output took. The keys given are kept as the bits of a
+// fixed filter (2 MiB, its pages taken only as they are touched), so memory
+// stays flat however long the output: no key is ever given twice, and only
+// among hundreds of thousands of keys may one rarely get a letter it did not
+// strictly need.
 class CitationKeys {
  public:
   std::string Next(const Entry& e);
 
  private:
-  std::unordered_set<std::string> used_;
+  bool Given(const std::string& key) const;
+  void Take(const std::string& key);
+
+  std::unique_ptr<std::uint64_t, void (*)(void*)> bits_{nullptr, &std::free};
 };

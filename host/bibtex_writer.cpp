@@ -13,6 +13,7 @@ namespace {
 // by a later "}". BibTeX counts "\{" as a brace too, so only paired braces
 // may be written that way.
 std::vector<bool> PairedBraces(const std::string& text) {
+  if (text.find('{') == std::string::npos) return {};  // no pair at all: the common case
   std::vector<bool> paired(text.size(), false);
   std::vector<std::size_t> open;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -26,21 +27,34 @@ std::vector<bool> PairedBraces(const std::string& text) {
   return paired;
 }
 
+// The characters that EscapeRange does not copy as they are.
+bool IsTexSpecial(char c) {
+  switch (c) {
+    case '{': case '}': case '\\': case '~': case '^': case '#': case '$': case '%': case '&': case '_': return true;
+    default: return false;
+  }
+}
+
+// paired is PairedBraces of text (empty: no brace is paired).
 std::string EscapeRange(const std::string& text, std::size_t begin, std::size_t end, const std::vector<bool>& paired) {
   std::string out;
+  out.reserve(end - begin);
   for (std::size_t i = begin; i < end; ++i) {
+    const std::size_t run = i;
+    while (i < end && !IsTexSpecial(text[i])) ++i;
+    out.append(text, run, i - run);
+    if (i == end) break;
     const char c = text[i];
+    const bool isPaired = !paired.empty() && paired[i];
     switch (c) {
-      case '{': out += paired[i] ? "\\{" : "\\textbraceleft{}"; break;
-      case '}': out += paired[i] ? "\\}" : "\\textbraceright{}"; break;
+      case '{': out += isPaired ? "\\{" : "\\textbraceleft{}"; break;
+      case '}': out += isPaired ? "\\}" : "\\textbraceright{}"; break;
       case '\\': out += "\\textbackslash{}"; break;
       case '~': out += "\\textasciitilde{}"; break;
       case '^': out += "\\textasciicircum{}"; break;
-      case '#': case '$': case '%': case '&': case '_':
+      default:
         out += '\\';
         out += c;
-        break;
-      default: out += c;
     }
   }
   return out;

@@ -1,56 +1,59 @@
 #include "text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <stdexcept>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
-// Code point of a byte that Windows-1252 leaves undefined, as UTF-8.
-void AppendLatin1(std::string& out, unsigned char c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+// Code points of the Windows-1252 bytes 0x80 to 0x9F. The five bytes it
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) keep the code point of the
+// same number; every other byte is its own code point.
+constexpr char32_t C1Points[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The UTF-8 of each byte from 0x80 on (two or three bytes).
+struct AnsiUtf8 {
+  char text[128][3];
+  unsigned char length[128];
+};
+
+AnsiUtf8 MakeAnsiUtf8() {
+  AnsiUtf8 t{};
+  for (int c = 0x80; c < 0x100; ++c) {
+    const char32_t point = c < 0xA0 ? C1Points[c - 0x80] : static_cast<char32_t>(c);
+    char* text = t.text[c - 0x80];
+    if (point < 0x800) {
+      text[0] = static_cast<char>(0xC0 | (point >> 6));
+      text[1] = static_cast<char>(0x80 | (point & 0x3F));
+      t.length[c - 0x80] = 2;
+    } else {
+      text[0] = static_cast<char>(0xE0 | (point >> 12));
+      text[1] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      text[2] = static_cast<char>(0x80 | (point & 0x3F));
+      t.length[c - 0x80] = 3;
+    }
   }
+  return t;
 }
 
-class Converter {
- public:
-  Converter() : cd_(iconv_open("UTF-8", "WINDOWS-1252")) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert WINDOWS-1252");
-  }
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+const AnsiUtf8 AnsiUtf8Bytes = MakeAnsiUtf8();
 
-  std::string Convert(std::string_view in) {
-    std::string out;
-    out.reserve(in.size() + in.size() / 4);
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    char chunk[1024];
-    while (srcLeft > 0) {
-      char* dst = chunk;
-      std::size_t dstLeft = sizeof chunk;
-      const std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-      out.append(chunk, static_cast<std::size_t>(dst - chunk));
-      if (rc != static_cast<std::size_t>(-1)) continue;
-      if (errno == E2BIG) continue;
-      // EILSEQ or EINVAL: a byte without a Windows-1252 character.
-      AppendLatin1(out, static_cast<unsigned char>(*src));
-      ++src;
-      --srcLeft;
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    }
-    return out;
+// The length of the run of ASCII bytes at p, tested eight bytes at a time.
+std::size_t AsciiRun(const char* p, const char* end) {
+  const char* q = p;
+  for (std::uint64_t block = 0; end - q >= 8; q += 8) {
+    std::memcpy(&block, q, 8);
+    if ((block & 0x8080808080808080u) != 0) break;
   }
+  while (q < end && static_cast<unsigned char>(*q) < 0x80) ++q;
+  return static_cast<std::size_t>(q - p);
+}
 
- private:
-  iconv_t cd_;
-};
+// A byte that OneLine makes part of a gap: a control character or a blank.
+bool IsGap(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -70,34 +73,51 @@ constexpr const char* UpperFold[64] = {
 }  // namespace
 
 std::string Utf8FromAnsi(std::string_view ansi) {
-  static Converter converter;
-  return converter.Convert(ansi);
+  std::string out;
+  out.reserve(ansi.size() + ansi.size() / 8);
+  const char* p = ansi.data();
+  const char* const end = p + ansi.size();
+  while (p < end) {
+    const std::size_t run = AsciiRun(p, end);  // ASCII stays as it is
+    out.append(p, run);
+    p += run;
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p++) - 0x80;
+    out.append(AnsiUtf8Bytes.text[c], AnsiUtf8Bytes.length[c]);
+  }
+  return out;
 }
 
 std::vector<std::string> SplitItems(std::string_view text) {
   std::vector<std::string> items;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    const std::string_view item = Trim(text.substr(0, end));
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* start = p;
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    const std::string_view item = Trim(std::string_view(start, static_cast<std::size_t>(p - start)));
     if (!item.empty()) items.emplace_back(item);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
+    ++p;  // past the line end (or past the end, which ends the loop)
   }
   return items;
 }
 
 std::string OneLine(std::string_view text) {
-  std::string out;
-  bool gap = false;
+  // Every gap byte is written as a blank, but only the first of a run is
+  // kept, and none at the start: no branch per byte but the loop's. What is
+  // left at the end is at most one blank.
+  std::string out(text.size(), '\0');
+  char* const begin = out.data();
+  char* to = begin;
+  bool lastGap = true;
   for (const char c : text) {
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) {
-      gap = !out.empty();
-      continue;
-    }
-    if (gap) out += ' ';
-    gap = false;
-    out += c;
+    const bool gap = IsGap(c);
+    *to = gap ? ' ' : c;
+    to += !(gap && lastGap);
+    lastGap = gap;
   }
+  if (to != begin && to[-1] == ' ') --to;
+  out.resize(static_cast<std::size_t>(to - begin));
   return out;
 }
 

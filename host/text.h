@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// UTF-8 of Windows-1252 text, converted with iconv. The bytes that
+// UTF-8 of Windows-1252 text. The bytes that
 // Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the code
 // point of the same number; nothing is dropped.
 std::string Utf8FromAnsi(std::string_view ansi);

@@ -1,6 +1,7 @@
 // The readable listing: one block per reference, a field per line, long
 // values wrapped under their label.
 #include <algorithm>
+#include <string_view>
 
 #include "bibentry.h"
 #include "platform/visible.h"
@@ -12,7 +13,7 @@ constexpr std::size_t Width = 78;
 constexpr std::size_t LabelWidth = 11;  // "  Keywords:" and the like
 
 // Characters (code points) of UTF-8 text.
-std::size_t Columns(const std::string& utf8) {
+std::size_t Columns(std::string_view utf8) {
   std::size_t n = 0;
   for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
@@ -69,20 +70,23 @@ class TextWriter : public ReferenceWriter {
     text_ += head;
     std::size_t column = head.size();
     bool first = true;
-    for (std::size_t pos = 0; pos < value.size();) {
-      const std::size_t end = std::min(value.find(' ', pos), value.size());
-      const std::string word = value.substr(pos, end - pos);
+    const std::string_view rest(value);
+    for (std::size_t pos = 0; pos < rest.size();) {
+      const std::size_t end = std::min(rest.find(' ', pos), rest.size());
+      const std::string_view word = rest.substr(pos, end - pos);
       pos = end + 1;
       if (word.empty()) continue;
-      if (!first && column + 1 + Columns(word) > Width) {
-        text_ += '\n' + std::string(head.size(), ' ');
+      const std::size_t columns = Columns(word);
+      if (!first && column + 1 + columns > Width) {
+        text_ += '\n';
+        text_.append(head.size(), ' ');
         column = head.size();
       } else if (!first) {
         text_ += ' ';
         ++column;
       }
       text_ += word;
-      column += Columns(word);
+      column += columns;
       first = false;
     }
     text_ += "\n";

@@ -23,16 +23,27 @@ void UpcaseLetter(char& c) {
     c = static_cast<char>(code - 0x20);
 }
 
-// Lower-cases the capitals whose small letter lies 0x20 above them (A-Z, and
-// 0xC0-0xDE but for the multiplication sign), the mirror of UpcaseLetter, so
-// that accented capitals inside a word follow the letters around them.
-void LowerCaseLetters(char* text) {
-  for (char* p = text; *p != '\0'; ++p) {
-    const auto code = static_cast<std::uint8_t>(*p);
-    if ((code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE && code != 0xD7))
-      *p = static_cast<char>(code + 0x20);
+// What JoinAndCaseFields makes of each byte: the join mark becomes a blank
+// and, when lowerCase is set, the capitals whose small letter lies 0x20 above
+// them (A-Z, and 0xC0-0xDE but for the multiplication sign) become that small
+// letter, the mirror of UpcaseLetter, so that accented capitals inside a word
+// follow the letters around them.
+struct ByteMap {
+  char to[256];
+};
+
+ByteMap MakeByteMap(bool lowerCase) {
+  ByteMap map{};
+  for (int code = 0; code < 256; ++code) {
+    const bool capital = (code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE && code != 0xD7);
+    map.to[code] = static_cast<char>(lowerCase && capital ? code + 0x20 : code);
   }
+  map.to[static_cast<std::uint8_t>(JoinMark)] = ' ';
+  return map;
 }
+
+const ByteMap JoinOnly = MakeByteMap(false);
+const ByteMap JoinAndLower = MakeByteMap(true);
 
 // A text being built in LineBuffer; what would pass its capacity is cut.
 class Builder {
@@ -54,15 +65,13 @@ class Builder {
 };
 
 void JoinAndCaseFields() {
+  const bool lowerCase = (IsiOptions & OptLowerCase) != 0;
+  const ByteMap& map = lowerCase ? JoinAndLower : JoinOnly;
   for (int k = 1; k <= IsiSlotCount; ++k) {
     char* text = RefRecord.Slot(k);
     if (text == nullptr) continue;
-    for (char* p = text; *p != '\0'; ++p)
-      if (*p == JoinMark) *p = ' ';
-    if (IsiOptions & OptLowerCase) {
-      LowerCaseLetters(text);
-      UpcaseLetter(text[0]);
-    }
+    for (char* p = text; *p != '\0'; ++p) *p = map.to[static_cast<std::uint8_t>(*p)];
+    if (lowerCase) UpcaseLetter(text[0]);
   }
 }
 

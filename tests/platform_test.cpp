@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,61 @@ TEST(Loader, StartsOnceCountsUsesAndCallsWepAtTheLastUnload) {
   ASSERT_NE(again, nullptr) << error;
   platform::FreeLibrary(again);
   EXPECT_EQ(loaderEvents, (std::vector<std::string>{"start", "wep-free", "start", "wep-free"}));
+}
+
+// A plug-in linked into the test program, as the web build links its filters.
+int BuiltinStartup(platform::ModuleHandle) {
+  loaderEvents.push_back("builtin-start");
+  return 1;
+}
+std::uint16_t BuiltinWep(std::uint16_t exitType) {
+  loaderEvents.push_back(exitType == platform::WEP_FREE_DLL ? "builtin-wep-free" : "builtin-wep-other");
+  return 1;
+}
+const platform::BuiltinExport BuiltinExports[] = {
+    {platform::StartupEntryName, reinterpret_cast<void*>(&BuiltinStartup)},
+    {"WEP", reinterpret_cast<void*>(&BuiltinWep)},
+};
+const platform::BuiltinExport NoStartupExports[] = {{"WEP", reinterpret_cast<void*>(&BuiltinWep)}};
+const platform::BuiltinModule BuiltinTable[] = {
+    {"/builtin/libtest.so", BuiltinExports, std::size(BuiltinExports)},
+    {LOADER_TEST_PLUGIN, BuiltinExports, std::size(BuiltinExports)},
+    {"/builtin/nostart.so", NoStartupExports, std::size(NoStartupExports)},
+};
+
+TEST(Loader, ABuiltinModuleLoadsAsAFileDoesAndComesBeforeAFileOfItsPath) {
+  platform::SetBuiltinModules(BuiltinTable, std::size(BuiltinTable));
+  for (const char* path : {"/builtin/libtest.so", LOADER_TEST_PLUGIN}) {
+    loaderEvents.clear();
+    std::string error;
+    platform::ModuleHandle first = platform::LoadLibrary(path, &error);
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(platform::LoadLibrary(path, &error), first);
+    EXPECT_EQ(platform::ModuleUseCount(first), 2);
+    EXPECT_EQ(platform::ModuleFileName(first), path);
+    EXPECT_EQ(platform::GetProcAddress(first, "WEP"), reinterpret_cast<void*>(&BuiltinWep));
+    EXPECT_EQ(platform::GetProcAddress(first, "NOSUCHENTRY"), nullptr);
+    platform::FreeLibrary(first);
+    EXPECT_EQ(loaderEvents, std::vector<std::string>{"builtin-start"});
+    platform::FreeLibrary(first);
+    platform::ModuleHandle again = platform::LoadLibrary(path, &error);
+    ASSERT_NE(again, nullptr) << error;
+    platform::FreeLibrary(again);
+    EXPECT_EQ(loaderEvents, (std::vector<std::string>{"builtin-start", "builtin-wep-free", "builtin-start",
+                                                      "builtin-wep-free"}))
+        << path;
+  }
+  std::string error;
+  EXPECT_EQ(platform::LoadLibrary("/builtin/nostart.so", &error), nullptr);
+  EXPECT_NE(error.find(platform::StartupEntryName), std::string::npos) << error;
+  platform::SetBuiltinModules(nullptr, 0);
+
+  // Without the table the file of that path is loaded again.
+  loaderEvents.clear();
+  platform::ModuleHandle file = platform::LoadLibrary(LOADER_TEST_PLUGIN, &error);
+  ASSERT_NE(file, nullptr) << error;
+  platform::FreeLibrary(file);
+  EXPECT_EQ(loaderEvents.front(), "start");
 }
 
 TEST(Loader, AFileThatIsNoPluginIsRefused) {

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -9,11 +10,52 @@ namespace platform {
 
 struct Module {
   std::string path;
-  void* handle = nullptr;
+  void* handle = nullptr;                   // from dlopen; null for a built-in module
+  const BuiltinModule* builtin = nullptr;  // the table entry of a built-in module
   int useCount = 0;
 };
 
 namespace {
+
+const BuiltinModule* builtinModules = nullptr;
+std::size_t builtinCount = 0;
+
+const BuiltinModule* FindBuiltin(const std::string& path) {
+  for (std::size_t i = 0; i < builtinCount; ++i)
+    if (builtinModules[i].path != nullptr && path == builtinModules[i].path) return &builtinModules[i];
+  return nullptr;
+}
+
+void* BuiltinSymbol(const BuiltinModule& module, const char* name) {
+  for (std::size_t i = 0; i < module.exportCount; ++i)
+    if (std::strcmp(module.exports[i].name, name) == 0) return module.exports[i].address;
+  return nullptr;
+}
+
+void* Symbol(const Module& module, const char* name) {
+  return module.builtin != nullptr ? BuiltinSymbol(*module.builtin, name) : dlsym(module.handle, name);
+}
+
+void Unload(const Module& module) {
+  if (module.handle != nullptr) dlclose(module.handle);
+}
+
+// The library file opened, or the reason it could not be.
+void* OpenLibraryFile(const std::string& path, std::string* error) {
+#if defined(__EMSCRIPTEN__)
+  // This build links its plug-ins in; it cannot load one from a file.
+  (void)path;
+  if (error) *error = "no built-in plug-in of that name";
+  return nullptr;
+#else
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr && error) {
+    const char* text = dlerror();
+    *error = text != nullptr ? text : "unknown error";
+  }
+  return handle;
+#endif
+}
 
 // Loaded modules by the path they were loaded from.
 std::map<std::string, std::unique_ptr<Module>>& Modules() {
@@ -21,12 +63,12 @@ std::map<std::string, std::unique_ptr<Module>>& Modules() {
   return modules;
 }
 
-std::string LastDlError() {
-  const char* text = dlerror();
-  return text != nullptr ? text : "unknown error";
-}
-
 }  // namespace
+
+void SetBuiltinModules(const BuiltinModule* modules, std::size_t count) noexcept {
+  builtinModules = modules;
+  builtinCount = modules != nullptr ? count : 0;
+}
 
 ModuleHandle LoadLibrary(const std::string& path, std::string* error) noexcept {
   try {
@@ -35,24 +77,23 @@ ModuleHandle LoadLibrary(const std::string& path, std::string* error) noexcept {
       ++found->second->useCount;
       return found->second.get();
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      if (error) *error = LastDlError();
-      return nullptr;
-    }
-    auto startup = reinterpret_cast<StartupEntry>(dlsym(handle, StartupEntryName));
-    if (startup == nullptr) {
-      if (error) *error = "not a plug-in: it has no start-up entry " + std::string(StartupEntryName);
-      dlclose(handle);
-      return nullptr;
-    }
     auto module = std::make_unique<Module>();
     module->path = path;
-    module->handle = handle;
+    module->builtin = FindBuiltin(path);
+    if (module->builtin == nullptr) {
+      module->handle = OpenLibraryFile(path, error);
+      if (module->handle == nullptr) return nullptr;
+    }
+    auto startup = reinterpret_cast<StartupEntry>(Symbol(*module, StartupEntryName));
+    if (startup == nullptr) {
+      if (error) *error = "not a plug-in: it has no start-up entry " + std::string(StartupEntryName);
+      Unload(*module);
+      return nullptr;
+    }
     module->useCount = 1;
     if (startup(module.get()) != 1) {
       if (error) *error = "the library's start-up failed";
-      dlclose(handle);
+      Unload(*module);
       return nullptr;
     }
     Module* result = module.get();
@@ -66,13 +107,13 @@ ModuleHandle LoadLibrary(const std::string& path, std::string* error) noexcept {
 
 void FreeLibrary(ModuleHandle module) noexcept {
   if (module == nullptr || --module->useCount > 0) return;
-  if (auto wep = reinterpret_cast<WepEntry>(dlsym(module->handle, "WEP"))) wep(WEP_FREE_DLL);
-  dlclose(module->handle);
+  if (auto wep = reinterpret_cast<WepEntry>(Symbol(*module, "WEP"))) wep(WEP_FREE_DLL);
+  Unload(*module);
   Modules().erase(module->path);
 }
 
 void* GetProcAddress(ModuleHandle module, const char* name) noexcept {
-  return module != nullptr ? dlsym(module->handle, name) : nullptr;
+  return module != nullptr ? Symbol(*module, name) : nullptr;
 }
 
 int ModuleUseCount(ModuleHandle module) noexcept { return module != nullptr ? module->useCount : 0; }
@@ -83,6 +124,7 @@ ModuleHandle ModuleOfAddress(const void* address) noexcept {
   Dl_info info{};
   if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return nullptr;
   for (auto& [path, module] : Modules()) {
+    if (module->handle == nullptr) continue;  // a built-in module has no file of its own
     Dl_info other{};
     if (void* sym = dlsym(module->handle, StartupEntryName);
         sym != nullptr && dladdr(sym, &other) != 0 && other.dli_fbase == info.dli_fbase)
