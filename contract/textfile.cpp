@@ -16,15 +16,7 @@
 namespace {
 
 using platform::FileOp;
-
-// A failure that a test asks for in the operation about to run: sets errno
-// and answers true.
-bool Injected(FileOp op) {
-  const int error = platform::FileOpFault(op);
-  if (error == 0) return false;
-  errno = error;
-  return true;
-}
+using platform::Injected;
 
 // The platform's code for a failed call.
 std::uint16_t ErrorCodeOf(int error) {

@@ -17,15 +17,6 @@
 namespace platform {
 namespace {
 
-// A failure that a test asks for in the operation about to run: sets errno
-// and answers true.
-bool Injected(FileOp op) {
-  const int error = FileOpFault(op);
-  if (error == 0) return false;
-  errno = error;
-  return true;
-}
-
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";

@@ -15,15 +15,6 @@
 namespace platform {
 namespace {
 
-// A failure that a test asks for in the operation about to run: sets errno
-// and answers true.
-bool Injected(FileOp op) {
-  const int error = FileOpFault(op);
-  if (error == 0) return false;
-  errno = error;
-  return true;
-}
-
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);

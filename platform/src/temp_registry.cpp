@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "signal_chain.h"
+
 namespace platform::temps {
 namespace {
 
@@ -35,22 +37,9 @@ void RemoveTemporaries(int signal, siginfo_t* info, void* context) {
   // Then whatever the signal did before: the previous handler, or the
   // default action, which ends the process.
   const struct sigaction& before = previous[signal];
-  if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
-    before.sa_sigaction(signal, info, context);
-  } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
-    before.sa_handler(signal);
-  } else {
+  if (!RunsAHandler(before))
     for (Entry& entry : entries) entry.used = 0;
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
-    sigset_t just;
-    sigemptyset(&just);
-    sigaddset(&just, signal);
-    sigprocmask(SIG_UNBLOCK, &just, nullptr);
-    raise(signal);
-  }
+  ChainToPrevious(before, signal, info, context);
 }
 
 void Install(int signal) {

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "signal_chain.h"
+
 namespace platform {
 namespace {
 
@@ -38,21 +40,7 @@ extern "C" void RestoreThenGoOn(int signal, siginfo_t* info, void* context) {
   errno = savedErrno;
   // Then what the signal did before: a handler, or the default action, which
   // ends the process.
-  const struct sigaction& previous = before[IndexOf(signal)];
-  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
-    previous.sa_sigaction(signal, info, context);
-  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
-    previous.sa_handler(signal);
-  } else {
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigaction(signal, &fallback, nullptr);
-    sigset_t just;
-    sigemptyset(&just);
-    sigaddset(&just, signal);
-    sigprocmask(SIG_UNBLOCK, &just, nullptr);
-    raise(signal);
-  }
+  ChainToPrevious(before[IndexOf(signal)], signal, info, context);
 }
 
 bool Ours(const struct sigaction& action) {

@@ -5,6 +5,7 @@
 // hook may also end the process there, to show what a crash at that point
 // leaves behind. Without a hook nothing ever fails on purpose.
 #pragma once
+#include <cerrno>
 
 #pragma GCC visibility push(default)
 namespace platform {
@@ -33,6 +34,15 @@ FileOpHook SetFileOpHook(FileOpHook hook) noexcept;
 // The error number the hook answers for the operation about to run; 0 when
 // there is no hook.
 int FileOpFault(FileOp op) noexcept;
+
+// The same as the file routines ask it just before a system call: true, with
+// errno set to the error, when the operation is to fail.
+inline bool Injected(FileOp op) noexcept {
+  const int error = FileOpFault(op);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
 
 }  // namespace platform
 #pragma GCC visibility pop
