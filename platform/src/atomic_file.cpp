@@ -125,7 +125,7 @@ bool FinalPath(const std::string& path, std::string& final, std::string& error) 
 
 void SyncFolderOf(const std::string& path) {
   const int dir =
-      Injected(FileOp::SyncFolder) ? -1 : open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      FileOpInjected(FileOp::SyncFolder) ? -1 : open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);
@@ -151,7 +151,7 @@ bool FileLock::Acquire(const std::string& path, std::string& error) {
   for (int attempt = 0; folder_ >= 0 && attempt < 1000; ++attempt) {
     // Opened for reading only, and never through a link, never a FIFO.
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    if (Injected(FileOp::Lock)) break;
+    if (FileOpInjected(FileOp::Lock)) break;
     fd_ = openat(folder_, name_.c_str(), flags | O_CREAT, 0666);
     if (fd_ < 0 && errno == EACCES) fd_ = openat(folder_, name_.c_str(), flags);  // another's, in a shared folder
     if (fd_ < 0) break;

@@ -1,5 +1,7 @@
 #include "platform/fileops.h"
 
+#include <cerrno>
+
 namespace platform {
 namespace {
 
@@ -14,5 +16,12 @@ FileOpHook SetFileOpHook(FileOpHook next) noexcept {
 }
 
 int FileOpFault(FileOp op) noexcept { return hook != nullptr ? hook(op) : 0; }
+
+bool FileOpInjected(FileOp op) noexcept {
+  const int error = FileOpFault(op);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
 
 }  // namespace platform

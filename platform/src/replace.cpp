@@ -61,7 +61,7 @@ bool FileReplacement::Begin(const std::string& target, std::string& error) {
     errno = EISDIR;
     return Fail("cannot replace " + target, error);
   }
-  folder_ = Injected(FileOp::Open) ? -1 : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folder_ = FileOpInjected(FileOp::Open) ? -1 : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) return Fail("cannot open the folder " + folder + " of " + target, error);
   struct stat info {};
   if (fstatat(folder_, base_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) {
@@ -80,7 +80,7 @@ bool FileReplacement::CreateUnnamed(std::string& error, bool& unsupported) {
     unsupported = true;
     return false;
   }
-  fd_ = Injected(FileOp::CreateUnnamed) ? -1 : openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  fd_ = FileOpInjected(FileOp::CreateUnnamed) ? -1 : openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd_ >= 0) return true;
   unsupported = NoUnnamedFiles(errno);
   if (!unsupported) return Fail("cannot create the new version of " + target_, error);
@@ -93,7 +93,7 @@ bool FileReplacement::CreateNamed(std::string& error) {
     // Made and noted for the signal handler in one step, so that a signal
     // can neither leave it behind nor remove another's file.
     temps::SignalBlock block;
-    if (Injected(FileOp::CreateTemp)) break;
+    if (FileOpInjected(FileOp::CreateTemp)) break;
     fd_ = openat(folder_, temp_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0 && errno == EEXIST) continue;
     if (fd_ < 0) break;
@@ -146,15 +146,15 @@ bool FileReplacement::Commit(std::string& error) {
   }
   if (exists && fchown(fd_, old.st_uid, old.st_gid) != 0)
     (void)!fchown(fd_, static_cast<uid_t>(-1), old.st_gid);  // the group alone, where we may
-  if (Injected(FileOp::Chmod) || fchmod(fd_, exists ? old.st_mode & 07777 : NewFileMode()) != 0)
+  if (FileOpInjected(FileOp::Chmod) || fchmod(fd_, exists ? old.st_mode & 07777 : NewFileMode()) != 0)
     return Fail("cannot set the permissions of the new version of " + target_, error);
-  if (Injected(FileOp::Sync) || fsync(fd_) != 0)
+  if (FileOpInjected(FileOp::Sync) || fsync(fd_) != 0)
     return Fail("cannot write the new version of " + target_ + " to the disk", error);
   if (!NameOverTarget(exists, error)) return false;
   close(fd_);  // synced above; closing cannot lose anything now
   fd_ = -1;
   // Makes the new entry durable; the file is replaced either way.
-  if (!Injected(FileOp::SyncFolder)) fsync(folder_);
+  if (!FileOpInjected(FileOp::SyncFolder)) fsync(folder_);
   close(folder_);
   folder_ = -1;
   return true;
@@ -163,7 +163,7 @@ bool FileReplacement::Commit(std::string& error) {
 bool FileReplacement::NameOverTarget(bool targetExists, std::string& error) {
   const std::string what = "cannot put the new version of " + target_ + " in place";
   if (named_) {
-    if (Injected(FileOp::Rename) || renameat(folder_, temp_, folder_, base_.c_str()) != 0)
+    if (FileOpInjected(FileOp::Rename) || renameat(folder_, temp_, folder_, base_.c_str()) != 0)
       return Fail(what, error);
     named_ = false;
     temps::Unregister(slot_);
@@ -172,7 +172,7 @@ bool FileReplacement::NameOverTarget(bool targetExists, std::string& error) {
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   const auto link = [&](const char* name) {
-    if (Injected(FileOp::Link)) return false;
+    if (FileOpInjected(FileOp::Link)) return false;
     return linkat(AT_FDCWD, self.c_str(), folder_, name, AT_SYMLINK_FOLLOW) == 0;
   };
   // A new file takes its name at once; none can be replaced by an unnamed
@@ -188,7 +188,7 @@ bool FileReplacement::NameOverTarget(bool targetExists, std::string& error) {
     if (link(temp_)) break;
     if (errno != EEXIST || attempt == 100) return Fail(what, error);
   }
-  if (Injected(FileOp::Rename) || renameat(folder_, temp_, folder_, base_.c_str()) != 0) {
+  if (FileOpInjected(FileOp::Rename) || renameat(folder_, temp_, folder_, base_.c_str()) != 0) {
     const int reason = errno;
     unlinkat(folder_, temp_, 0);
     errno = reason;
@@ -200,7 +200,7 @@ bool FileReplacement::NameOverTarget(bool targetExists, std::string& error) {
 void FileReplacement::Discard() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (named_ && !Injected(FileOp::Remove)) unlinkat(folder_, temp_, 0);
+  if (named_ && !FileOpInjected(FileOp::Remove)) unlinkat(folder_, temp_, 0);
   named_ = false;
   temps::Unregister(slot_);
   slot_ = -1;

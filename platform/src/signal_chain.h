@@ -1,16 +1,13 @@
-// Going on, from inside one of the platform's signal handlers, with what the
-// signal did before the handler was installed. Only calls that are safe in a
-// signal handler.
+// What a handler of ours does last: passes the signal on to what it did
+// before. Async-signal-safe.
 #pragma once
-#include <signal.h>
+#include <csignal>
 
 namespace platform {
 
-// True when the action runs a handler (not the default action, not ignored).
-bool RunsAHandler(const struct sigaction& action) noexcept;
-
-// Runs the handler the signal had before; or, when it had none, takes the
-// default action, which ends the process.
-void ChainToPrevious(const struct sigaction& previous, int signal, siginfo_t* info, void* context) noexcept;
+// Calls the handler that was installed before ours, or, where there was none
+// (the default action, or ignored), ends the process by the signal's default
+// action.
+void PassSignalOn(const struct sigaction& before, int signal, siginfo_t* info, void* context);
 
 }  // namespace platform

@@ -37,9 +37,11 @@ void RemoveTemporaries(int signal, siginfo_t* info, void* context) {
   // Then whatever the signal did before: the previous handler, or the
   // default action, which ends the process.
   const struct sigaction& before = previous[signal];
-  if (!RunsAHandler(before))
+  const bool chained = (before.sa_flags & SA_SIGINFO) != 0 ? before.sa_sigaction != nullptr
+                                                          : before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN;
+  if (!chained)
     for (Entry& entry : entries) entry.used = 0;
-  ChainToPrevious(before, signal, info, context);
+  PassSignalOn(before, signal, info, context);
 }
 
 void Install(int signal) {

@@ -40,7 +40,7 @@ extern "C" void RestoreThenGoOn(int signal, siginfo_t* info, void* context) {
   errno = savedErrno;
   // Then what the signal did before: a handler, or the default action, which
   // ends the process.
-  ChainToPrevious(before[IndexOf(signal)], signal, info, context);
+  PassSignalOn(before[IndexOf(signal)], signal, info, context);
 }
 
 bool Ours(const struct sigaction& action) {

@@ -7,6 +7,7 @@
 #include "platform/keys.h"
 #include "json.h"
 #include "text.h"
+#include "json.h"
 #include "writer.h"
 
 using namespace platform;

@@ -24,6 +24,7 @@
 #include "plugin.h"
 #include "reference.h"
 #include "settings.h"
+#include "json.h"
 #include "writer.h"
 
 namespace {

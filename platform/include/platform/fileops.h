@@ -5,7 +5,6 @@
 // hook may also end the process there, to show what a crash at that point
 // leaves behind. Without a hook nothing ever fails on purpose.
 #pragma once
-#include <cerrno>
 
 #pragma GCC visibility push(default)
 namespace platform {
@@ -35,14 +34,9 @@ FileOpHook SetFileOpHook(FileOpHook hook) noexcept;
 // there is no hook.
 int FileOpFault(FileOp op) noexcept;
 
-// The same as the file routines ask it just before a system call: true, with
-// errno set to the error, when the operation is to fail.
-inline bool Injected(FileOp op) noexcept {
-  const int error = FileOpFault(op);
-  if (error == 0) return false;
-  errno = error;
-  return true;
-}
+// True when a test asks the operation about to run to fail; errno is then
+// the error it asked for.
+bool FileOpInjected(FileOp op) noexcept;
 
 }  // namespace platform
 #pragma GCC visibility pop
