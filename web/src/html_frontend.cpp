@@ -5,7 +5,6 @@
 #include "messagebox_dialog.h"
 #include "page_imports.h"
 #include "platform/keys.h"
-#include "json.h"
 #include "text.h"
 #include "json.h"
 #include "writer.h"
