@@ -16,15 +16,7 @@
 namespace {
 
 using platform::FileOp;
-
-// A failure that a test asks for in the operation about to run: sets errno
-// and answers true.
-bool Injected(FileOp op) {
-  const int error = platform::FileOpFault(op);
-  if (error == 0) return false;
-  errno = error;
-  return true;
-}
+using platform::FileOpInjected;
 
 // The platform's code for a failed call.
 std::uint16_t ErrorCodeOf(int error) {
@@ -97,7 +89,7 @@ extern "C" std::uint16_t FileRead(TextRecord* record) {
   record->ReadPos = 0;
   record->DataEnd = 0;
   ssize_t n = -1;
-  if (!Injected(FileOp::Read)) {
+  if (!FileOpInjected(FileOp::Read)) {
     do n = read(record->Handle, record->BufferAddr, record->BufferSize);
     while (n < 0 && errno == EINTR);
   }
@@ -142,7 +134,7 @@ extern "C" std::uint16_t FileWrite(TextRecord* record) {
 
 extern "C" std::uint16_t FileClose(TextRecord* record) {
   const bool closed = close(record->Handle) == 0;
-  if (Injected(FileOp::Close) || !closed) {
+  if (FileOpInjected(FileOp::Close) || !closed) {
     Stash("close", FileOf(record).Name);
     return ErrorCodeOf(errno);
   }
@@ -172,7 +164,7 @@ std::uint16_t Adopt(TextRecord* record, int fd, std::uint16_t mode) {
 extern "C" std::uint16_t FileOpen(TextRecord* record) {
   const TextFile& file = FileOf(record);
   const bool reading = record->Mode == ModeInput;
-  const int fd = Injected(FileOp::Open) ? -1
+  const int fd = FileOpInjected(FileOp::Open) ? -1
                  : reading ? open(file.Name.c_str(), O_RDONLY | O_CLOEXEC)
                            : open(file.Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -380,7 +372,7 @@ void WriteLineEnd(TextFile& file) { WriteChars(file, "\r\n", 2, 0); }
 void FlushToDisk(TextFile& file) {
   if (!CanWrite(file)) return;
   WriteOut(file.Record);
-  if (PendingIoError == 0 && (Injected(FileOp::Sync) || fsync(file.Record.Handle) != 0)) {
+  if (PendingIoError == 0 && (FileOpInjected(FileOp::Sync) || fsync(file.Record.Handle) != 0)) {
     Stash("write to the disk", file.Name);
     Fail(DiskWriteError);
   }
@@ -405,7 +397,7 @@ void EraseFile(TextFile& file) {
     file.Replacement.reset();
     return;
   }
-  if (Injected(FileOp::Remove) || unlink(file.Name.c_str()) != 0) {
+  if (FileOpInjected(FileOp::Remove) || unlink(file.Name.c_str()) != 0) {
     Stash("delete", file.Name);
     Fail(ErrorCodeOf(errno));
   }
@@ -414,7 +406,7 @@ void EraseFile(TextFile& file) {
 void RenameFile(TextFile& file, const char* newName) {
   std::string target = newName;
   platform::AnsiToOem(target.c_str(), target.data());
-  if (Injected(FileOp::Rename) || rename(file.Name.c_str(), target.c_str()) != 0) {
+  if (FileOpInjected(FileOp::Rename) || rename(file.Name.c_str(), target.c_str()) != 0) {
     Stash("rename", file.Name + " to " + target);
     Fail(ErrorCodeOf(errno));
     return;

@@ -191,12 +191,6 @@ void FinishAfterStop(int code) {
   // The platform then ends the process with the stop's own code as its status.
 }
 
-// A LoadNone that still carries a record: the filter read one and did not
-// deliver it. An empty one ends the input (its end, or Stop in a dialog).
-bool CarriesRecord(const Reference& ref) {
-  return ref.status == LoadNone && !ref.slots.empty() && ref.Slot(Authors) && !ref.Slot(Authors)->empty();
-}
-
 // The filter for a file: --filter, else the patterns of the file's name, else
 // the records that the file's start holds.
 FilterPlugin* ChooseFilter(const ImportOptions& options, PluginSet& plugins, const std::string& file,

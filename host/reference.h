@@ -22,5 +22,11 @@ struct Reference {
   const std::optional<std::string>& Slot(int k) const { return slots[k - 1]; }
 };
 
+// A LoadNone that still carries a record: the filter read one and did not
+// deliver it. An empty one ends the input (its end, or Stop in a dialog).
+inline bool CarriesRecord(const Reference& ref) {
+  return ref.status == LoadNone && !ref.slots.empty() && ref.Slot(Authors) && !ref.Slot(Authors)->empty();
+}
+
 // Copies the record the filter answered (slotCount text slots).
 Reference CopyRecord(const void* record, int slotCount);

@@ -15,6 +15,7 @@
 #include "detect.h"
 #include "html_frontend.h"
 #include "input.h"
+#include "json.h"
 #include "page_imports.h"
 #include "page_sink.h"
 #include "platform/heap.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr platform::WindowHandle HostWindow = 1;
-constexpr const char* TruncatedCaption = "Reference has been truncated!";
 
 struct FileSummary {
   std::string name;
@@ -64,7 +64,7 @@ void RecordBox(const platform::MessageBoxRequest& box, void*) {
 // During an import every dialog is the filter offering a record for
 // selective import.
 void CountDialog(const platform::DialogWindow& dialog) {
-  if (dialog.Box() == nullptr) ++dialogsShown;
+  if (!platform::IsMessageBox(dialog)) ++dialogsShown;
 }
 
 std::string SummaryJson(const FileSummary& s) {
@@ -121,10 +121,10 @@ std::unique_ptr<FilterPlugin> ChooseFilter(const std::string& choice, const std:
   switch (MatchContent(input.Preview())) {
     case ContentMatch::Cas:
       summary.chosenBy = "content";
-      return LoadFilter("cas", error);
+      return LoadFilter(CasFilter.Name, error);
     case ContentMatch::Isi:
       summary.chosenBy = "content";
-      return LoadFilter("isi", error);
+      return LoadFilter(IsiFilter.Name, error);
     case ContentMatch::None:
       error = "cannot tell which filter reads " + name +
               ": no filter claims its name and its start holds no CAS or BIDS (ISI) record; choose the filter";
@@ -135,12 +135,6 @@ std::unique_ptr<FilterPlugin> ChooseFilter(const std::string& choice, const std:
       return nullptr;
   }
   return nullptr;
-}
-
-// A LoadNone that still carries a record: the filter read one and did not
-// deliver it. An empty one ends the input (its end, or Stop in a dialog).
-bool CarriesRecord(const Reference& ref) {
-  return ref.status == 2 && !ref.slots.empty() && ref.Slot(1) && !ref.Slot(1)->empty();
 }
 
 void Import(FilterPlugin& plugin, InputFile& input, const char* iniPath, ReferenceWriter& writer,
@@ -154,14 +148,15 @@ void Import(FilterPlugin& plugin, InputFile& input, const char* iniPath, Referen
     boxesOfCall = nullptr;
     Reference ref = CopyRecord(record, plugin.SlotCount());
     ref.boxes = std::move(boxes);
-    for (const ShownBox& box : ref.boxes) summary.truncated += box.caption == TruncatedCaption;
+    if (const char* caption = plugin.Known().TruncationCaption)
+      for (const ShownBox& box : ref.boxes) summary.truncated += box.caption == caption;
     // Every record offered but the one delivered (if any) was declined.
-    if (dialogsShown > 0) summary.declined += dialogsShown - (ref.status != 2 ? 1 : 0);
+    if (dialogsShown > 0) summary.declined += dialogsShown - (ref.status != LoadNone ? 1 : 0);
     writer.Write(ref);
-    if (ref.status != 2) ++summary.delivered;
+    if (ref.status != LoadNone) ++summary.delivered;
     page_progress(static_cast<double>(input.SourcePosition()), static_cast<double>(input.Size()),
                   static_cast<int>(summary.delivered));
-    if (ref.status == 0) continue;
+    if (ref.status == LoadMore) continue;
     if (!CarriesRecord(ref)) break;
     ++summary.skipped;
     if (input.Position() == before || input.AtKnownEnd()) break;

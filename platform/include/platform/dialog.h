@@ -39,12 +39,6 @@
 
 #include "platform/types.h"
 
-namespace platform {
-// A dialog while it is open; only the routines below touch it. The platform
-// keeps it to itself.
-class DialogWindow;
-}  // namespace platform
-
 #pragma GCC visibility push(default)
 namespace platform {
 

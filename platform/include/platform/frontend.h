@@ -26,10 +26,6 @@
 
 #include "platform/messagebox.h"
 
-namespace platform {
-class DialogWindow;
-}  // namespace platform
-
 #pragma GCC visibility push(default)
 namespace platform {
 

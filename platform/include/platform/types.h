@@ -12,4 +12,9 @@ using WindowHandle = std::uint16_t;
 struct Module;
 using ModuleHandle = Module*;
 
+// A dialog while it is open; only the routines of dialog.h touch it. The
+// platform keeps it to itself (it is declared outside the exported headers'
+// visibility, so that nothing of it is exported).
+class DialogWindow;
+
 }  // namespace platform
