@@ -42,6 +42,7 @@ void IsiStartup() {
   SetRuntimeErrorText(IsiRuntimeErrorText);
   // A library loaded again in the same process starts afresh.
   std::memset(&RefRecord, 0, sizeof RefRecord);
+  std::memset(SlotLengths, 0, sizeof SlotLengths);
   PendingIoError = 0;
   HeapError = nullptr;  // a failed request is the runtime-error stop 203
   ExitProc = nullptr;

@@ -100,7 +100,7 @@ void RebuildAuthors() {
     pos = end + 1;
   }
   ReleaseSlotText(Authors);
-  RefRecord.SetSlot(Authors, NewSlotText(LineBuffer, authors.Length()));
+  PutSlotText(Authors, LineBuffer, authors.Length());
 }
 
 // Each ", " becomes a line break, and the keyword after it gets a capital.
@@ -129,7 +129,7 @@ void AddExtraKeywords() {
     keywords.Append(own);
     ReleaseSlotText(Keywords);
   }
-  RefRecord.SetSlot(Keywords, NewSlotText(LineBuffer, keywords.Length()));
+  PutSlotText(Keywords, LineBuffer, keywords.Length());
 }
 
 }  // namespace

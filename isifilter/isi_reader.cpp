@@ -37,7 +37,10 @@
 #include "isi_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "isi_options.h"
 #include "isi_postprocess.h"
@@ -59,9 +62,31 @@ constexpr TagSlot TagSlots[] = {
 
 constexpr int NoField = 0;
 
+// A field line's tag (or the two blanks of a continuation) and the two
+// characters after it: never part of the field's text.
+constexpr std::size_t PrefixLength = 4;
+
+// For each first character, the entries of TagSlots whose tag begins with
+// it, as bits: a line's tag is then found among at most two.
+struct TagIndex {
+  std::uint16_t entries[256];
+};
+
+constexpr TagIndex MakeTagIndex() {
+  TagIndex index{};
+  for (std::size_t i = 0; i < std::size(TagSlots); ++i)
+    index.entries[static_cast<std::uint8_t>(TagSlots[i].tag[0])] |= static_cast<std::uint16_t>(1u << i);
+  return index;
+}
+
+constexpr TagIndex TagsByFirstCharacter = MakeTagIndex();
+
 int SlotOfTag(const char* line) {
-  for (const TagSlot& entry : TagSlots)
-    if (line[0] == entry.tag[0] && line[1] == entry.tag[1]) return entry.slot;
+  for (unsigned entries = TagsByFirstCharacter.entries[static_cast<std::uint8_t>(line[0])]; entries != 0;
+       entries &= entries - 1) {
+    const TagSlot& entry = TagSlots[std::countr_zero(entries)];
+    if (line[1] == entry.tag[1]) return entry.slot;
+  }
   return NoField;
 }
 
@@ -75,10 +100,76 @@ void ReadIsiLine(TextRecord& input) {
 // reading operations would only deliver empty lines from then on.
 bool InputEnded(TextRecord& input) { return PendingIoError != 0 || AtEnd(input, false); }
 
-// AppendFieldLine for a slot whose text is oldLength characters long (0 when
-// the slot is null); answers the new text's length. The reading loop keeps
-// each field's length, so a field's text is not measured again at every line.
-std::size_t AppendLineText(char* workBuffer, const char* lineBuffer, int slot, std::size_t oldLength) {
+// The length of text[0, n) up to its first NUL: a NUL read from the input
+// ends the line as strlen would see it.
+std::size_t TextLength(const char* text, std::size_t n) {
+  const void* nul = std::memchr(text, '\0', n);
+  return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : n;
+}
+
+// The body of a record as LoadRef reads it. A line's length comes from the
+// reading itself and a slot's from SlotLengths, so no text is measured;
+// WorkBuffer keeps the text of the field last added to, so that the next
+// line of that field (the usual case) is added behind it without copying the
+// field's text again.
+class BodyReader {
+ public:
+  explicit BodyReader(TextRecord& input) : input_(input) {}
+
+  // Reads up to the line that ends the record, or to the end of the input.
+  void Read() {
+    for (;;) {
+      const std::size_t read = ReadChars(input_, LineBuffer, NulLineCapacity);
+      LineBuffer[read] = '\0';
+      SkipLine(input_);
+      // The line that brings the input to its end is not examined.
+      if (InputEnded(input_)) return;
+      bool recordEnded = false;
+      currentField_ = FieldOf(LineBuffer, recordEnded);
+      if (recordEnded) return;
+      if (currentField_ != NoField) Append(currentField_, TextLength(LineBuffer, read));
+    }
+  }
+
+ private:
+  // The slot a line goes to, by its first two characters, or NoField.
+  int FieldOf(const char* line, bool& recordEnded) const {
+    if (line[0] == ' ' && line[1] == '\0') {
+      recordEnded = true;
+      return NoField;
+    }
+    if (line[0] == ' ' && line[1] == ' ') return currentField_;  // a continuation line
+    if (line[0] != '\0')
+      if (const int slot = SlotOfTag(line); slot != NoField) return slot;
+    recordEnded = line[0] == '\0';
+    return NoField;  // it and its continuation lines are passed over
+  }
+
+  // AppendFieldLine for the line in LineBuffer, lineLength characters long.
+  void Append(int slot, std::size_t lineLength) {
+    const char* old = RefRecord.Slot(slot);
+    std::size_t length = old != nullptr ? SlotLengths[slot] : 0;
+    if (workSlot_ != slot && length > 0) std::memcpy(WorkBuffer, old, length);
+    workSlot_ = slot;
+    if (old != nullptr && length < NulLineCapacity) WorkBuffer[length++] = JoinMark;
+    if (lineLength > PrefixLength) {
+      const std::size_t n = std::min(lineLength - PrefixLength, NulLineCapacity - length);  // cut at the capacity
+      std::memcpy(WorkBuffer + length, LineBuffer + PrefixLength, n);
+      length += n;
+    }
+    ReleaseSlotText(slot);
+    if (length > 0) PutSlotText(slot, WorkBuffer, length);
+  }
+
+  TextRecord& input_;
+  int currentField_ = NoField;
+  int workSlot_ = NoField;  // the slot whose text WorkBuffer begins with
+};
+
+}  // namespace
+
+// The same step as BodyReader's for a whole line in lineBuffer.
+void AppendFieldLine(char* workBuffer, const char* lineBuffer, int slot) {
   const std::size_t lineLength = std::strlen(lineBuffer);
   std::size_t length = 0;
   const auto append = [&](const char* from, std::size_t n) {
@@ -86,23 +177,14 @@ std::size_t AppendLineText(char* workBuffer, const char* lineBuffer, int slot, s
     std::memcpy(workBuffer + length, from, n);
     length += n;
   };
-  if (char* old = RefRecord.Slot(slot); old != nullptr) {
-    append(old, oldLength);
+  if (const char* old = RefRecord.Slot(slot); old != nullptr) {
+    append(old, SlotLengths[slot]);
     append(&JoinMark, 1);
-    FreeMem(old, oldLength + 1);
-    RefRecord.SetSlot(slot, nullptr);
+    ReleaseSlotText(slot);
   }
-  if (lineLength > 4) append(lineBuffer + 4, lineLength - 4);
+  if (lineLength > PrefixLength) append(lineBuffer + PrefixLength, lineLength - PrefixLength);
   workBuffer[length] = '\0';
-  if (length > 0) RefRecord.SetSlot(slot, NewSlotText(workBuffer, length));
-  return length;
-}
-
-}  // namespace
-
-void AppendFieldLine(char* workBuffer, const char* lineBuffer, int slot) {
-  const char* old = RefRecord.Slot(slot);
-  AppendLineText(workBuffer, lineBuffer, slot, old != nullptr ? std::strlen(old) : 0);
+  if (length > 0) PutSlotText(slot, workBuffer, length);
 }
 
 IsiRecord* LoadRef(TextRecord& input, const char* iniPath) {
@@ -111,9 +193,6 @@ IsiRecord* LoadRef(TextRecord& input, const char* iniPath) {
   RefRecord.LoadStatus = LoadMore;
   RefRecord.RefKind = KindArticle;
   ReleaseRecordTexts();
-  int currentField = NoField;
-  bool recordEnded = false;
-  std::size_t fieldLength[IsiSlotCount + 1] = {};  // each slot's text length; the slots start null
 
   // A record starts at a line that begins with "Record".
   for (;;) {
@@ -125,25 +204,8 @@ IsiRecord* LoadRef(TextRecord& input, const char* iniPath) {
     return &RefRecord;
   }
 
-  ReadIsiLine(input);  // the line after "Record" carries nothing we keep
-  ReadIsiLine(input);
-  while (!recordEnded && !InputEnded(input)) {
-    const char* line = LineBuffer;
-    if (line[0] == ' ' && line[1] == '\0') {
-      recordEnded = true;
-    } else if (line[0] == ' ' && line[1] == ' ') {
-      // a continuation line: the field goes on
-    } else if (const int slot = line[0] != '\0' ? SlotOfTag(line) : NoField; slot != NoField) {
-      currentField = slot;
-    } else {
-      currentField = NoField;
-      recordEnded = line[0] == '\0';
-    }
-    if (recordEnded) break;
-    if (currentField != NoField)
-      fieldLength[currentField] = AppendLineText(WorkBuffer, LineBuffer, currentField, fieldLength[currentField]);
-    ReadIsiLine(input);
-  }
+  SkipLine(input);  // the line after "Record" carries nothing we keep
+  BodyReader(input).Read();
   if (InputEnded(input)) RefRecord.LoadStatus = LoadLast;
 
   PostProcessRecord();

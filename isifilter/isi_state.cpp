@@ -1,3 +1,4 @@
+// The BIDS (ISI) filter's record, its slot texts and its two buffers.
 #include "isi_state.h"
 
 #include <cstring>
@@ -5,6 +6,7 @@
 #include "memory.h"
 
 IsiRecord RefRecord;
+std::size_t SlotLengths[IsiSlotCount + 1];
 char* LineBuffer = nullptr;
 char* WorkBuffer = nullptr;
 
@@ -15,11 +17,17 @@ char* NewSlotText(const char* text, std::size_t length) {
   return copy;
 }
 
+void PutSlotText(int slot, const char* text, std::size_t length) {
+  RefRecord.SetSlot(slot, NewSlotText(text, length));
+  SlotLengths[slot] = length;
+}
+
 void ReleaseSlotText(int slot) {
   char* text = RefRecord.Slot(slot);
   if (text == nullptr) return;
-  FreeMem(text, std::strlen(text) + 1);
+  FreeMem(text, SlotLengths[slot] + 1);
   RefRecord.SetSlot(slot, nullptr);
+  SlotLengths[slot] = 0;
 }
 
 void ReleaseRecordTexts() {

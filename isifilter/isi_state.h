@@ -14,10 +14,15 @@ inline constexpr std::size_t IsiBufferSize = 8192;  // 8191 characters and a NUL
 inline constexpr char JoinMark = 0x01;
 
 extern IsiRecord RefRecord;
+// The length of each slot's text (index k for slot k), 0 for a null slot:
+// kept beside the record so that no text has to be measured again.
+extern std::size_t SlotLengths[IsiSlotCount + 1];
 extern char* LineBuffer;  // the line read last
 extern char* WorkBuffer;  // a field's text while a line is added to it
 
 // Slot texts are allocations of exactly their length plus the NUL.
 char* NewSlotText(const char* text, std::size_t length);
+// Slot k (null before) becomes a new allocation holding text[0, length).
+void PutSlotText(int slot, const char* text, std::size_t length);
 void ReleaseSlotText(int slot);
 void ReleaseRecordTexts();
