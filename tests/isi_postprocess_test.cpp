@@ -69,6 +69,61 @@ TEST_F(IsiPostProcessTest, Fields) {
   for (const Case& c : cases) EXPECT_EQ(Record({c.field}, c.options)[c.slot], c.expected) << c.name;
 }
 
+// Long texts are cased and searched sixteen characters at a time: each rule
+// must hold at every position of a block, of the last (overlapping) block
+// and of a text too short for one.
+TEST_F(IsiPostProcessTest, EveryPositionOfATextIsCasedAlike) {
+  struct Case {
+    char byte;
+    char lowered;  // under OptLowerCase; without it only the join mark changes
+  };
+  const std::vector<Case> cases = {{'A', 'a'},           {'Z', 'z'},           {'@', '@'},
+                                   {'[', '['},           {'\xC0', '\xE0'},     {'\xDE', '\xFE'},
+                                   {'\xD7', '\xD7'},     {'\xDF', '\xDF'},     {'\xBF', '\xBF'},
+                                   {'a', 'a'},           {'\x01', ' '}};
+  for (std::size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 47u}) {
+    for (std::size_t at = 1; at < length; ++at) {
+      for (const Case& c : cases) {
+        std::string title(length, 'x');
+        title[at] = c.byte;
+        std::string lowered = title;
+        lowered[0] = 'X';
+        lowered[at] = c.lowered;
+        std::string joined = title;
+        if (c.byte == '\x01') joined[at] = ' ';
+        const std::string where = std::to_string(length) + "/" + std::to_string(at) + "/" + c.byte;
+        EXPECT_EQ(Record({"TI  " + title}, OptLowerCase)[Title], Opt(lowered)) << where;
+        EXPECT_EQ(Record({"TI  " + title}, 0)[Title], Opt(joined)) << where;
+      }
+    }
+  }
+}
+
+TEST_F(IsiPostProcessTest, EveryPositionOfALongListIsSplitAlike) {
+  for (std::size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 47u}) {
+    for (std::size_t at = 1; at + 2 < length; ++at) {
+      const std::string where = std::to_string(length) + "/" + std::to_string(at);
+      std::string keywords(length, 'k');
+      keywords.replace(at, 2, ", ");
+      std::string split = keywords;
+      split.replace(at, 3, "\r\nK");
+      EXPECT_EQ(Record({"KP  " + keywords}, 0)[Keywords], Opt(split)) << where;
+
+      std::string authors(length, 'a');
+      authors[at] = ';';
+      authors[at + 1] = ',';  // the second author's comma: one character on, its initials
+      std::string rebuilt = "A" + authors.substr(1, at - 1) + "\r\n," + authors.substr(at + 2);
+      for (std::size_t i = at + 4; i < rebuilt.size(); ++i) rebuilt[i] = 'A';
+      EXPECT_EQ(Record({"AU  " + authors}, 0)[Authors], Opt(rebuilt)) << where;
+    }
+  }
+  std::string authors;
+  for (int i = 0; i < 6; ++i) authors += "smith, ja;";
+  std::string rebuilt;
+  for (int i = 0; i < 6; ++i) rebuilt += "Smith, JA\r\n";
+  EXPECT_EQ(Record({"AU  " + authors}, 0)[Authors], Opt(rebuilt));
+}
+
 TEST_F(IsiPostProcessTest, ExtraKeywords) {
   EXPECT_EQ(Record({"DT  Review"}, OptUnread | OptDocTypeAsKeyword)[Keywords], Opt("unread\r\nReview"));
   EXPECT_EQ(Record({"TI  T"}, OptUnread | OptDocTypeAsKeyword)[Keywords], Opt("unread"));
