@@ -45,7 +45,6 @@
 #include "isi_options.h"
 #include "isi_postprocess.h"
 #include "isi_state.h"
-#include "memory.h"
 #include "textread.h"
 
 namespace {
