@@ -60,8 +60,7 @@ bool InputAtEnd(TextRecord& input) {
 }
 
 void ReadInputLine(TextRecord& input) {
-  ReadLine(input, CurrentLine);
-  SkipLine(input);
+  ReadWholeLine(input, CurrentLine);
   IoCheck();
 }
 

@@ -2,7 +2,8 @@
 // plug-in links its own copy of this code, with its own PendingIoError.
 //
 // The two ways the filters use these operations:
-//   read a line:        ReadLine, then SkipLine (the rest of a long line is dropped)
+//   read a line:        ReadLine, then SkipLine (the rest of a long line is dropped),
+//                       or both at once: ReadWholeLine
 //   test for the end:   AtEnd
 #pragma once
 #include <cstddef>
@@ -34,6 +35,9 @@ void ReadLine(TextRecord& stream, char* dest);  // dest holds NulLineCapacity + 
 
 // Consumes the rest of the line and its terminator (CR, or CR LF).
 void SkipLine(TextRecord& stream);
+
+// ReadLine then SkipLine, in one pass over the line where the buffer holds it.
+void ReadWholeLine(TextRecord& stream, ShortText& dest);
 
 // True when the data is exhausted or the next byte is Ctrl-Z. When an
 // operation cannot start (error pending, stream not open for input) it

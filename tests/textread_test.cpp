@@ -94,6 +94,67 @@ TEST_P(TextReadTest, StopBytesAreFoundAtEveryOffset) {
   }
 }
 
+// What each line read leaves: its text, the bytes consumed, the refills and
+// the flushes so far, and the pending failure.
+struct LineTrace {
+  std::string line;
+  std::size_t consumed;
+  int refills;
+  int flushes;
+  std::uint16_t error;
+  bool operator==(const LineTrace&) const = default;
+};
+
+void PrintTo(const LineTrace& t, std::ostream* os) {
+  *os << "{\"" << t.line << "\", " << t.consumed << ", " << t.refills << ", " << t.flushes << ", " << t.error << "}";
+}
+
+std::vector<LineTrace> TraceLines(const std::string& data, std::size_t block, bool whole, int failAt) {
+  PendingIoError = 0;
+  static int flushes;
+  flushes = 0;
+  MemoryStream stream(data, block);
+  stream.FailAtRefill(failAt, 100);
+  stream.Record().FlushRoutine = [](TextRecord*) -> std::uint16_t { return ++flushes, 0; };
+  std::vector<LineTrace> trace;
+  ShortText line;
+  while (!AtEnd(stream.Record(), true) && trace.size() < 100) {
+    if (whole) {
+      ReadWholeLine(stream.Record(), line);
+    } else {
+      ReadLine(stream.Record(), line);
+      SkipLine(stream.Record());
+    }
+    trace.push_back({std::string(line.Chars, line.Length), stream.Consumed(), stream.Refills(), flushes, PendingIoError});
+  }
+  PendingIoError = 0;
+  return trace;
+}
+
+// The one-pass read gives what the two calls give, wherever the line end,
+// the Ctrl-Z, the block end and the 255-character limit fall, and after a
+// failed refill; the scan's 16-byte steps are crossed by lines of every
+// length up to 70.
+TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
+  const std::size_t block = GetParam();
+  std::vector<std::string> inputs = {"one\r\ntwo\r\n", "one\rtwo\r", "one\n\rtwo", "one\r\r\ntwo", "one\r\ntwo",
+                                     std::string("one\r\ntw\x1A" "after\r\n"), std::string("one\r\x1A" "x"), "",
+                                     std::string("a\0b\r\n", 5), std::string(255, 's') + "\r\nnext",
+                                     std::string(254, 's') + "\r\nnext", std::string(256, 's') + "\rnext",
+                                     std::string(300, 's') + "\x1A", std::string(255, 's') + "\x1A"};
+  const std::string filler("\x0C\x0E\x8D\x19\x1B\x9A\x00\x80\xFF abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", 71);
+  for (std::size_t length = 0; length <= 70; ++length) {
+    inputs.push_back(filler.substr(0, length) + "\r\n" + filler);
+    inputs.push_back(filler.substr(0, length) + "\x1A" + filler);
+  }
+  for (const std::string& input : inputs) {
+    for (int failAt : {0, 2}) {
+      EXPECT_EQ(TraceLines(input, block, true, failAt), TraceLines(input, block, false, failAt))
+          << input.size() << " bytes, failing at refill " << failAt;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BlockSizes, TextReadTest, ::testing::ValuesIn(MemoryStream::BlockSizes));
 
 TEST(TextRead, AnImmediateLineEndWritesOnlyTheLengthByte) {
