@@ -51,7 +51,8 @@
 
 namespace {
 
-constexpr SearchWord RecordMark = MakeSearchWord("COPYRIGHT");
+// Looked for by its Y: a capital Y is rare in a record's text.
+constexpr SearchWord RecordMark = MakeSearchWord("COPYRIGHT", 3);
 
 bool InputAtEnd(TextRecord& input) {
   const bool atEnd = AtEnd(input, true);

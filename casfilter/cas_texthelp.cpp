@@ -106,9 +106,15 @@ bool Contains(const ShortText& text, const char* word) {
 bool Contains(const ShortText& text, const SearchWord& word) {
   const std::size_t n = word.Length;
   if (n == 0) return true;
-  const char last = word.Chars[n - 1];
-  for (std::size_t end = n - 1; end < text.Length; end += word.Shift[static_cast<unsigned char>(text.Chars[end])]) {
-    if (text.Chars[end] == last && std::memcmp(text.Chars + end + 1 - n, word.Chars, n - 1) == 0) return true;
+  if (text.Length < n) return false;
+  // Each place where the key character stands is compared in full.
+  const char* from = text.Chars + word.Key;
+  std::size_t places = text.Length - n + 1;
+  while (const void* found = std::memchr(from, word.Chars[word.Key], places)) {
+    const char* place = static_cast<const char*>(found) - word.Key;
+    if (std::memcmp(place, word.Chars, n) == 0) return true;
+    places -= static_cast<std::size_t>(static_cast<const char*>(found) + 1 - from);
+    from = static_cast<const char*>(found) + 1;
   }
   return false;
 }

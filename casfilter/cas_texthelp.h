@@ -54,25 +54,23 @@ void AssignText(ShortText& text, const char* chars, std::size_t count);
 bool Contains(const ShortText& text, const char* word);
 bool Equals(const ShortText& text, const char* word);
 
-// A word looked for in every line, with the shifts of a Horspool search: the
-// text's character under the word's last position tells how far the word
-// can move on. Most characters of a line are not in the word and move it its
-// whole length.
+// A word looked for in every line, by the one of its characters that texts
+// hold least often (its key): memchr finds each place of the key, and only
+// there is the word compared in full.
 struct SearchWord {
   char Chars[16];
   std::uint8_t Length;
-  std::uint8_t Shift[256];
+  std::uint8_t Key;  // index of the key character
 };
 
-constexpr SearchWord MakeSearchWord(const char* word) {
+// The key is the last character unless given.
+constexpr SearchWord MakeSearchWord(const char* word, std::uint8_t key = 0xFF) {
   SearchWord result{};
   while (word[result.Length] != '\0' && result.Length < sizeof result.Chars) {
     result.Chars[result.Length] = word[result.Length];
     ++result.Length;
   }
-  for (auto& shift : result.Shift) shift = result.Length;
-  for (std::uint8_t i = 0; i + 1 < result.Length; ++i)
-    result.Shift[static_cast<unsigned char>(result.Chars[i])] = static_cast<std::uint8_t>(result.Length - 1 - i);
+  result.Key = key < result.Length ? key : (result.Length > 0 ? static_cast<std::uint8_t>(result.Length - 1) : 0);
   return result;
 }
 
