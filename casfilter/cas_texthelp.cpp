@@ -29,12 +29,9 @@ void NoSplit(const ShortText& text, ShortText& before, ShortText& after, bool af
 }  // namespace
 
 void TrimSet(const CharSet& set, ShortText& text) {
-  std::size_t first = 0;
-  std::size_t end = text.Length;
-  while (first < end && InSet(set, static_cast<unsigned char>(text.Chars[first]))) ++first;
-  while (end > first && InSet(set, static_cast<unsigned char>(text.Chars[end - 1]))) --end;
-  if (first > 0) std::memmove(text.Chars, text.Chars + first, end - first);
-  text.Length = static_cast<std::uint8_t>(end - first);
+  const TextSpan kept = TrimmedSpan(set, {text.Chars, text.Length});
+  if (kept.Chars != text.Chars) std::memmove(text.Chars, kept.Chars, kept.Length);
+  text.Length = static_cast<std::uint8_t>(kept.Length);
 }
 
 void SplitAtFirstOf(const ShortText& delimiters, const ShortText& text, ShortText& before,

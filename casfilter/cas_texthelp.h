@@ -1,7 +1,9 @@
 // Small routines over length-limited texts: trimming by a set of characters,
 // cutting a text in two at a delimiter, and removing the tag columns of an
-// input line. In the split routines an output may be the input itself.
+// input line (or finding its text in place). In the split routines an output
+// may be the input itself.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "textread.h"
@@ -31,6 +33,29 @@ constexpr CharSet Complement(CharSet set) {
 inline constexpr CharSet WhitespaceSet = MakeSet("\t\n\v\f\r ");
 inline constexpr CharSet KeywordSeparatorSet = MakeSet("\t\n\v\f\r ,;");
 inline constexpr CharSet NonNumberSet = Complement(MakeSet("-.0123456789Ee"));
+
+// Characters in place in another text: a part of a line, looked at without
+// moving it.
+struct TextSpan {
+  const char* Chars;
+  std::size_t Length;
+};
+
+// The text from its sixth character, past the tag columns; a shorter text
+// has none.
+inline TextSpan AfterTagColumns(const ShortText& text) {
+  return text.Length > 5 ? TextSpan{text.Chars + 5, text.Length - 5u} : TextSpan{text.Chars, 0};
+}
+
+// The span without its leading and then its trailing members of the set.
+inline TextSpan TrimmedSpan(const CharSet& set, TextSpan text) {
+  while (text.Length > 0 && InSet(set, static_cast<unsigned char>(text.Chars[0]))) {
+    ++text.Chars;
+    --text.Length;
+  }
+  while (text.Length > 0 && InSet(set, static_cast<unsigned char>(text.Chars[text.Length - 1]))) --text.Length;
+  return text;
+}
 
 // Removes leading and then trailing members of the set.
 void TrimSet(const CharSet& set, ShortText& text);
