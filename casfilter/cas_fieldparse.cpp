@@ -1,5 +1,6 @@
 #include "cas_fieldparse.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -16,7 +17,16 @@ constexpr std::uint16_t LimitOf(int slot) { return SlotLimit[slot - 1]; }
 // texts in place in CurrentLine; parsing leaves the line as it was read.
 TextSpan LineText(const CharSet& set = WhitespaceSet) { return TrimmedSpan(set, AfterTagColumns(CurrentLine)); }
 
-void AppendSpan(int slot, TextSpan text) { AppendTextToSlot(slot, text.Chars, text.Length); }
+// True while the line being parsed holds no NUL, as almost every line does:
+// its parts then go to the slots without a search for one.
+bool LineNulFree;
+
+void AppendSpan(int slot, TextSpan text) {
+  if (LineNulFree)
+    AppendCharsToSlot(slot, text.Chars, text.Length);
+  else
+    AppendTextToSlot(slot, text.Chars, text.Length);
+}
 
 // One more line of a text joined by spaces (Title, Abstract).
 void JoinLine(int slot) {
@@ -134,7 +144,14 @@ void ParseDocType() {
   if (CasOptions & OptDocTypeKeyword) AddDocTypeKeyword(*type);
 }
 
-bool IsKeywordSeparator(char c) { return InSet(KeywordSeparatorSet, static_cast<unsigned char>(c)); }
+// KeywordSeparatorSet as a table of 256 flags: one load a character.
+constexpr std::array<bool, 256> KeywordSeparators = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = InSet(KeywordSeparatorSet, static_cast<unsigned char>(c));
+  return table;
+}();
+
+bool IsKeywordSeparator(char c) { return KeywordSeparators[static_cast<unsigned char>(c)]; }
 
 // Words separated by blanks, semicolons and (in a line that has one of
 // those) commas, one keyword each. A word ends at any separator while a
@@ -236,6 +253,7 @@ void TakeFieldTag() {
 void ParseFieldLine() {
   for (const FieldRule& rule : FieldRules) {
     if (rule.Tag[0] == FieldTag[0] && rule.Tag[1] == FieldTag[1]) {
+      LineNulFree = std::memchr(CurrentLine.Chars, '\0', CurrentLine.Length) == nullptr;
       rule.Parse();
       return;
     }

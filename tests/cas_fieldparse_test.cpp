@@ -232,4 +232,22 @@ TEST_F(CasParserTest, ANulInsideALineEndsWhatIsAppended) {
   EXPECT_EQ(std::string(RefRecord.Slot(Title)), "ab ef ");
 }
 
+// Each part of a line is cut at its own first NUL, in a line after one
+// without a NUL and before another.
+TEST_F(CasParserTest, ANulEndsEachPartOfTheLineItStandsIn) {
+  using namespace std::string_literals;
+  Feed("KW   one two");
+  Feed("KW   th\0ree fo\0ur;five"s);
+  Feed("KW   six");
+  EXPECT_EQ(std::string(RefRecord.Slot(Keywords)), "one\r\ntwo\r\nth\r\nfo\r\nfive\r\nsix");
+  EXPECT_EQ(SlotCount[Keywords - 1], 5 + 5 + 2 + 8 + 7 + 6 + 2 + 5);
+  Feed("AU   Smith");
+  Feed("     Jo\0nes; Br\0own"s);
+  Feed("AU   ; Lee");
+  EXPECT_EQ(std::string(RefRecord.Slot(Authors)), "Smith Jo\r\nBr\r\nLee");
+  Feed("CS   Dept. A");
+  Feed("CS   De\0pt. B"s);
+  EXPECT_EQ(std::string(RefRecord.Slot(Address)), "De\r\nDept. A");
+}
+
 }  // namespace
