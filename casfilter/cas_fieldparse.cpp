@@ -209,6 +209,9 @@ struct FieldRule {
 };
 
 constexpr FieldRule FieldRules[] = {
+    // The most frequent lines first: each line looks its tag up in order.
+    {{'A', 'B'}, ParseAbstract},
+    {{'K', 'W'}, ParseKeywords},
     {{'T', 'I'}, ParseTitle},
     {{'A', 'U'}, ParseAuthors},          // a name broken at the line's end is joined
     {{'C', 'S'}, ParseCorporateSource},  // each line goes in front of the address
@@ -218,8 +221,6 @@ constexpr FieldRule FieldRules[] = {
     {{'D', 'T'}, ParseDocType},
     {{'L', 'A'}, ParseLanguage},         // a keyword, with the option only
     {{'A', 'N'}, ParseAccession},        // a keyword, with the option only; its first line only
-    {{'A', 'B'}, ParseAbstract},
-    {{'K', 'W'}, ParseKeywords},
 };
 
 // A type whose keyword needs room for itself and a line end, and counts as much.

@@ -54,15 +54,21 @@ namespace {
 // Looked for by its Y: a capital Y is rare in a record's text.
 constexpr SearchWord RecordMark = MakeSearchWord("COPYRIGHT", 3);
 
+// The check after each operation, called only when there is something to
+// stop for (it locates the stop at its call).
+void CheckInput() {
+  if (PendingIoError != 0) IoCheck();
+}
+
 bool InputAtEnd(TextRecord& input) {
   const bool atEnd = AtEnd(input, true);
-  IoCheck();
+  CheckInput();
   return atEnd;
 }
 
 void ReadInputLine(TextRecord& input) {
   ReadWholeLine(input, CurrentLine);
-  IoCheck();
+  CheckInput();
 }
 
 // An input that has not been read from yet (a record the library has not

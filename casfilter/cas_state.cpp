@@ -24,10 +24,9 @@ bool RecordEnded;
 bool Truncated;
 bool AccessionTaken;
 
-namespace {
-
-// Length of each slot's text, kept so that appending does not rescan it.
 std::size_t SlotEnd[CasSlotCount];
+
+namespace {
 
 char* SlotText(int slot) { return RefRecord.Slot(slot); }
 
@@ -94,15 +93,6 @@ void ResetCasState() {
   RecordEnded = false;
   Truncated = false;
   AccessionTaken = false;
-}
-
-std::size_t SlotLength(int slot) { return SlotEnd[slot - 1]; }
-
-void AppendCharsToSlot(int slot, const char* chars, std::size_t n) {
-  char* end = SlotText(slot) + SlotEnd[slot - 1];
-  std::memcpy(end, chars, n);
-  end[n] = '\0';
-  SlotEnd[slot - 1] += n;
 }
 
 void AppendTextToSlot(int slot, const char* chars, std::size_t n) {

@@ -58,8 +58,15 @@ void ResetCasState();
 // the slot's length is kept, so the text goes straight to its end. The
 // caller has checked the slot's count, which is never below the slot's text
 // length.
-std::size_t SlotLength(int slot);
-void AppendCharsToSlot(int slot, const char* chars, std::size_t n);
+extern std::size_t SlotEnd[CasSlotCount];  // length of each slot's text
+inline std::size_t SlotLength(int slot) { return SlotEnd[slot - 1]; }
+// Inline: the slots take several short appends a line.
+inline void AppendCharsToSlot(int slot, const char* chars, std::size_t n) {
+  char* end = RefRecord.Slot(slot) + SlotEnd[slot - 1];
+  std::memcpy(end, chars, n);
+  end[n] = '\0';
+  SlotEnd[slot - 1] += n;
+}
 void AppendTextToSlot(int slot, const char* chars, std::size_t n);  // up to a NUL among the n
 inline void AppendToSlot(int slot, const ShortText& text) { AppendTextToSlot(slot, text.Chars, text.Length); }
 inline void AppendToSlot(int slot, const char* text) { AppendCharsToSlot(slot, text, std::strlen(text)); }

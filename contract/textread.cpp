@@ -170,7 +170,7 @@ void ReadWholeLine(TextRecord& stream, ShortText& dest) {
   SkipLine(stream);
 }
 
-bool AtEnd(TextRecord& stream, bool answerWhenBlocked) {
+bool AtEndRefilling(TextRecord& stream, bool answerWhenBlocked) {
   if (!CanRead(stream)) return answerWhenBlocked;
   return !NextByteReady(stream) || stream.BufferAddr[stream.ReadPos] == CtrlZ;
 }

@@ -39,7 +39,16 @@ void SkipLine(TextRecord& stream);
 // ReadLine then SkipLine, in one pass over the line where the buffer holds it.
 void ReadWholeLine(TextRecord& stream, ShortText& dest);
 
+// AtEnd where it has to refill the buffer or cannot start.
+bool AtEndRefilling(TextRecord& stream, bool answerWhenBlocked);
+
 // True when the data is exhausted or the next byte is Ctrl-Z. When an
 // operation cannot start (error pending, stream not open for input) it
-// answers answerWhenBlocked: each filter has its own answer.
-bool AtEnd(TextRecord& stream, bool answerWhenBlocked);
+// answers answerWhenBlocked: each filter has its own answer. Asked after
+// every line, so the usual case (a byte in the buffer) costs no call.
+inline bool AtEnd(TextRecord& stream, bool answerWhenBlocked) {
+  if (PendingIoError == 0 && stream.Mode == ModeInput && stream.ReadPos < stream.DataEnd &&
+      stream.ReadPos < stream.BufferSize)
+    return stream.BufferAddr[stream.ReadPos] == CtrlZ;
+  return AtEndRefilling(stream, answerWhenBlocked);
+}
