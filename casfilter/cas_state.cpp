@@ -95,6 +95,15 @@ void ResetCasState() {
   AccessionTaken = false;
 }
 
+// Out of line, so that the copy is the library's memcpy: an inline copy
+// of unknown length becomes a string move, slow for a short text.
+void AppendCharsToSlot(int slot, const char* chars, std::size_t n) {
+  char* end = SlotText(slot) + SlotEnd[slot - 1];
+  std::memcpy(end, chars, n);
+  end[n] = '\0';
+  SlotEnd[slot - 1] += n;
+}
+
 void AppendTextToSlot(int slot, const char* chars, std::size_t n) {
   AppendCharsToSlot(slot, chars, AppendLength(chars, n));
 }

@@ -60,16 +60,18 @@ void ResetCasState();
 // length.
 extern std::size_t SlotEnd[CasSlotCount];  // length of each slot's text
 inline std::size_t SlotLength(int slot) { return SlotEnd[slot - 1]; }
-// Inline: the slots take several short appends a line.
-inline void AppendCharsToSlot(int slot, const char* chars, std::size_t n) {
+void AppendCharsToSlot(int slot, const char* chars, std::size_t n);
+void AppendTextToSlot(int slot, const char* chars, std::size_t n);  // up to a NUL among the n
+inline void AppendToSlot(int slot, const ShortText& text) { AppendTextToSlot(slot, text.Chars, text.Length); }
+// Inline for the blanks and line ends between a line's parts: a literal's
+// length is known, and its copy is a store or two.
+inline void AppendToSlot(int slot, const char* text) {
+  const std::size_t n = std::strlen(text);
   char* end = RefRecord.Slot(slot) + SlotEnd[slot - 1];
-  std::memcpy(end, chars, n);
+  std::memcpy(end, text, n);
   end[n] = '\0';
   SlotEnd[slot - 1] += n;
 }
-void AppendTextToSlot(int slot, const char* chars, std::size_t n);  // up to a NUL among the n
-inline void AppendToSlot(int slot, const ShortText& text) { AppendTextToSlot(slot, text.Chars, text.Length); }
-inline void AppendToSlot(int slot, const char* text) { AppendCharsToSlot(slot, text, std::strlen(text)); }
 void SetSlotText(int slot, const char* chars, std::size_t n);
 inline void SetSlotText(int slot, const ShortText& text) { SetSlotText(slot, text.Chars, text.Length); }
 // Puts the text, then CR LF, in front of the slot's text.
