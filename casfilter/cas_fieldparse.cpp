@@ -251,10 +251,12 @@ void TakeFieldTag() {
   }
 }
 
-void ParseFieldLine() {
+void ParseFieldLine() { ParseFieldLine(std::memchr(CurrentLine.Chars, '\0', CurrentLine.Length) != nullptr); }
+
+void ParseFieldLine(bool lineHoldsNul) {
   for (const FieldRule& rule : FieldRules) {
     if (rule.Tag[0] == FieldTag[0] && rule.Tag[1] == FieldTag[1]) {
-      LineNulFree = std::memchr(CurrentLine.Chars, '\0', CurrentLine.Length) == nullptr;
+      LineNulFree = !lineHoldsNul;
       rule.Parse();
       return;
     }

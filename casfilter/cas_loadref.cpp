@@ -92,9 +92,10 @@ void ReadRecord(TextRecord& input) {
   StartLineKept = false;
   for (;;) {
     ReadInputLine(input);
-    if (Contains(CurrentLine, RecordMark)) RecordEnded = true;
+    const LineFacts line = ScanLine(CurrentLine, RecordMark);
+    if (line.HoldsWord) RecordEnded = true;
     TakeFieldTag();
-    ParseFieldLine();
+    ParseFieldLine(line.HoldsNul);
     if (RecordEnded || InputAtEnd(input)) break;
   }
   // The closing line may have lost the mark in parsing; it still starts the next record.

@@ -1,6 +1,10 @@
 #include "cas_texthelp.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -114,6 +118,50 @@ bool Contains(const ShortText& text, const SearchWord& word) {
     from = static_cast<const char*>(found) + 1;
   }
   return false;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Whether the word stands at one of the places of its key, bit k of keys
+// marking place at + k; out of the scan's loop, as keys are rare.
+[[gnu::noinline]] bool WordAtAKey(const ShortText& line, const SearchWord& word, std::size_t at, unsigned keys) {
+  for (; keys != 0; keys &= keys - 1) {
+    const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(keys));
+    if (place >= word.Key && place - word.Key + word.Length <= line.Length &&
+        std::memcmp(line.Chars + place - word.Key, word.Chars, word.Length) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Sixteen characters at a time, the last few by one more block that ends at
+// the line's end (it overlaps characters seen before, which is harmless):
+// the places of the word's key are compared in full, and the NULs noted.
+LineFacts ScanLineWide(const ShortText& line, const SearchWord& word) {
+  const std::size_t last = line.Length - 16u;  // the line holds at least 16
+  const __m128i key = _mm_set1_epi8(word.Chars[word.Key]);
+  unsigned nuls = 0;
+  bool holdsWord = false;
+  const auto scan = [&](std::size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.Chars + at));
+    nuls |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    const auto keys = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, key)));
+    if (keys != 0 && !holdsWord) holdsWord = WordAtAKey(line, word, at, keys);
+  };
+  for (std::size_t at = 0; at < last; at += 16) scan(at);
+  scan(last);
+  return {holdsWord, nuls != 0};
+}
+
+}  // namespace
+#endif
+
+LineFacts ScanLine(const ShortText& line, const SearchWord& word) {
+#if defined(__SSE2__)
+  if (line.Length >= 16 && word.Length > 0) return ScanLineWide(line, word);
+#endif
+  return {Contains(line, word), std::memchr(line.Chars, '\0', line.Length) != nullptr};
 }
 
 bool Equals(const ShortText& text, const char* word) {

@@ -134,6 +134,31 @@ TEST(CasContains, TheSearchWordIsFoundWhereverAPlainSearchFindsIt) {
   EXPECT_TRUE(Contains(T("anything"), MakeSearchWord("")));
 }
 
+// The one-pass scan answers what Contains and a search for a NUL answer,
+// with the word and a NUL at every place of lines of every length around
+// its sixteen-character blocks and of a full-length line.
+TEST(CasScanLine, FindsTheWordAndANulWhereverThePlainSearchesDo) {
+  constexpr SearchWord mark = MakeSearchWord("COPYRIGHT", 3);
+  std::string filler;
+  while (filler.size() < 255) filler += "RIGHTCOPYHTCOPIGHTYY";
+  std::vector<std::string> lines;
+  for (std::size_t length : {0, 1, 8, 9, 15, 16, 17, 24, 25, 31, 32, 33, 40, 47, 48, 49, 60, 254, 255}) {
+    const std::string plain = filler.substr(0, length);
+    lines.push_back(plain);
+    for (std::size_t at = 0; at + 9 <= length; ++at) lines.push_back(plain.substr(0, at) + "COPYRIGHT" + plain.substr(at + 9));
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string withNul = plain;
+      withNul[at] = '\0';
+      lines.push_back(withNul);
+    }
+  }
+  for (const std::string& line : lines) {
+    const LineFacts facts = ScanLine(T(line), mark);
+    EXPECT_EQ(facts.HoldsWord, line.find("COPYRIGHT") != std::string::npos) << line;
+    EXPECT_EQ(facts.HoldsNul, line.find('\0') != std::string::npos) << line.size();
+  }
+}
+
 TEST(CasUpcase, MapsThroughTheTable) {
   const std::pair<unsigned, unsigned> mapped[] = {{0x61, 0x41}, {0x7A, 0x5A}, {0xE0, 0xC0}, {0xE9, 0xC9},
                                                   {0xFD, 0xDD}, {0xF7, 0xF7}, {0xFE, 0xFE}, {0xFF, 0xFF},
