@@ -99,6 +99,47 @@ std::size_t FindLineStop(const char* text, std::size_t n) {
   return i;
 }
 
+// Copies text[0, k) to dest and answers k, the index of the first CR or
+// Ctrl-Z in text[0, n) (n when there is none), in the same pass as the
+// search where SSE2 is there: each block of sixteen without a stop is
+// stored whole, the bytes before the stop by the block that ends there.
+// Writes only dest[0, k).
+std::size_t CopyToLineStop(const char* text, std::size_t n, char* dest) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i ctrlZ = _mm_set1_epi8(CtrlZ);
+    const auto stops = [&](__m128i block) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, ctrlZ))));
+    };
+    std::size_t i = 0;
+    unsigned marks = 0;
+    std::size_t from = 0;  // where the block that holds the stop starts
+    for (; i + 16 <= n; i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      if ((marks = stops(block)) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), block);
+    }
+    from = i;
+    if (marks == 0 && i < n) {  // the last few: one more block that ends at text[n - 1]
+      from = n - 16;
+      marks = stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from)));
+    }
+    const std::size_t k = marks != 0 ? from + static_cast<std::size_t>(std::countr_zero(marks)) : n;
+    if (k >= 16) {  // the rest by the sixteen bytes that end at the stop
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + k - 16),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k - 16)));
+    } else {
+      for (; i < k; ++i) dest[i] = text[i];
+    }
+    return k;
+  }
+#endif
+  const std::size_t k = FindLineStop(text, n);
+  std::memcpy(dest, text, k);
+  return k;
+}
+
 // Calls the stream's flush routine, as every whole-line operation ends.
 void Flush(TextRecord& stream) {
   if (stream.FlushRoutine != nullptr && PendingIoError == 0) {
@@ -150,14 +191,14 @@ void SkipLine(TextRecord& stream) {
 
 void ReadWholeLine(TextRecord& stream, ShortText& dest) {
   // The usual line: it and its line end lie in the buffer, and the byte after
-  // a CR is there too, so neither operation would refill the buffer.
+  // a CR is there too, so neither operation would refill the buffer. Else
+  // the two operations start again; what was copied they copy again.
   const std::size_t available = Available(stream);
   if (PendingIoError == 0 && stream.Mode == ModeInput && available > 0) {
     const char* start = stream.BufferAddr + stream.ReadPos;
     const std::size_t span = std::min(available, sizeof dest.Chars);
-    const std::size_t n = FindLineStop(start, span);
+    const std::size_t n = CopyToLineStop(start, span, dest.Chars);
     if (n < span && (start[n] == CtrlZ || n + 1 < available)) {
-      std::memcpy(dest.Chars, start, n);
       dest.Length = static_cast<std::uint8_t>(n);
       std::size_t consumed = n;
       if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays

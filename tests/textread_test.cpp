@@ -1,6 +1,7 @@
 // The line rules every filter reads its input by.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,9 @@ TEST_P(TextReadTest, StopBytesAreFoundAtEveryOffset) {
   }
 }
 
-// What each line read leaves: its text, the bytes consumed, the refills and
-// the flushes so far, and the pending failure.
+// What each line read leaves: all of the line buffer (its text and what
+// was there before), the bytes consumed, the refills and the flushes so
+// far, and the pending failure.
 struct LineTrace {
   std::string line;
   std::size_t consumed;
@@ -118,6 +120,7 @@ std::vector<LineTrace> TraceLines(const std::string& data, std::size_t block, bo
   stream.Record().FlushRoutine = [](TextRecord*) -> std::uint16_t { return ++flushes, 0; };
   std::vector<LineTrace> trace;
   ShortText line;
+  std::memset(line.Chars, '#', sizeof line.Chars);
   while (!AtEnd(stream.Record(), true) && trace.size() < 100) {
     if (whole) {
       ReadWholeLine(stream.Record(), line);
@@ -125,16 +128,16 @@ std::vector<LineTrace> TraceLines(const std::string& data, std::size_t block, bo
       ReadLine(stream.Record(), line);
       SkipLine(stream.Record());
     }
-    trace.push_back({std::string(line.Chars, line.Length), stream.Consumed(), stream.Refills(), flushes, PendingIoError});
+    trace.push_back({std::to_string(line.Length) + ":" + std::string(line.Chars, sizeof line.Chars), stream.Consumed(), stream.Refills(), flushes, PendingIoError});
   }
   PendingIoError = 0;
   return trace;
 }
 
-// The one-pass read gives what the two calls give, wherever the line end,
-// the Ctrl-Z, the block end and the 255-character limit fall, and after a
-// failed refill; the scan's 16-byte steps are crossed by lines of every
-// length up to 70.
+// The one-pass read gives what the two calls give, and writes no more of
+// the line buffer, wherever the line end, the Ctrl-Z, the block end and the
+// 255-character limit fall, and after a failed refill; the scan's 16-byte
+// steps are crossed by lines of every length up to 70, after longer ones.
 TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
   const std::size_t block = GetParam();
   std::vector<std::string> inputs = {"one\r\ntwo\r\n", "one\rtwo\r", "one\n\rtwo", "one\r\r\ntwo", "one\r\ntwo",
@@ -146,6 +149,7 @@ TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
   for (std::size_t length = 0; length <= 70; ++length) {
     inputs.push_back(filler.substr(0, length) + "\r\n" + filler);
     inputs.push_back(filler.substr(0, length) + "\x1A" + filler);
+    inputs.push_back(std::string(100, 'w') + "\r\n" + filler.substr(0, length) + "\r\n" + filler);
   }
   for (const std::string& input : inputs) {
     for (int failAt : {0, 2}) {
