@@ -66,9 +66,13 @@ bool InputAtEnd(TextRecord& input) {
   return atEnd;
 }
 
-void ReadInputLine(TextRecord& input) {
-  ReadWholeLine(input, CurrentLine);
+// Reads the next line. What the scanner asks of it comes mostly from the
+// same pass: a line without the mark's key and without a NUL (almost every
+// line) holds neither the mark nor a NUL, and is not looked at again.
+LineFacts ReadInputLine(TextRecord& input) {
+  const bool keyOrNul = ReadWholeLine(input, CurrentLine, RecordMark.Chars[RecordMark.Key]);
   CheckInput();
+  return keyOrNul ? ScanLine(CurrentLine, RecordMark) : LineFacts{false, false};
 }
 
 // An input that has not been read from yet (a record the library has not
@@ -91,8 +95,7 @@ void ReadRecord(TextRecord& input) {
   ClearRecord();
   StartLineKept = false;
   for (;;) {
-    ReadInputLine(input);
-    const LineFacts line = ScanLine(CurrentLine, RecordMark);
+    const LineFacts line = ReadInputLine(input);
     if (line.HoldsWord) RecordEnded = true;
     TakeFieldTag();
     ParseFieldLine(line.HoldsNul);

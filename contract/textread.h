@@ -38,6 +38,9 @@ void SkipLine(TextRecord& stream);
 
 // ReadLine then SkipLine, in one pass over the line where the buffer holds it.
 void ReadWholeLine(TextRecord& stream, ShortText& dest);
+// The same, answering whether the line read holds watch or a NUL: what a
+// filter looks for in every line, found in the same pass.
+bool ReadWholeLine(TextRecord& stream, ShortText& dest, char watch);
 
 // AtEnd where it has to refill the buffer or cannot start.
 bool AtEndRefilling(TextRecord& stream, bool answerWhenBlocked);

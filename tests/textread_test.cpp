@@ -104,11 +104,13 @@ struct LineTrace {
   int refills;
   int flushes;
   std::uint16_t error;
+  bool holdsYOrNul;
   bool operator==(const LineTrace&) const = default;
 };
 
 void PrintTo(const LineTrace& t, std::ostream* os) {
-  *os << "{\"" << t.line << "\", " << t.consumed << ", " << t.refills << ", " << t.flushes << ", " << t.error << "}";
+  *os << "{\"" << t.line << "\", " << t.consumed << ", " << t.refills << ", " << t.flushes << ", " << t.error << ", "
+      << t.holdsYOrNul << "}";
 }
 
 std::vector<LineTrace> TraceLines(const std::string& data, std::size_t block, bool whole, int failAt) {
@@ -122,13 +124,17 @@ std::vector<LineTrace> TraceLines(const std::string& data, std::size_t block, bo
   ShortText line;
   std::memset(line.Chars, '#', sizeof line.Chars);
   while (!AtEnd(stream.Record(), true) && trace.size() < 100) {
+    bool holds;
     if (whole) {
-      ReadWholeLine(stream.Record(), line);
+      holds = ReadWholeLine(stream.Record(), line, 'Y');
     } else {
       ReadLine(stream.Record(), line);
       SkipLine(stream.Record());
+      const std::string text(line.Chars, line.Length);
+      holds = text.find('Y') != std::string::npos || text.find('\0') != std::string::npos;
     }
-    trace.push_back({std::to_string(line.Length) + ":" + std::string(line.Chars, sizeof line.Chars), stream.Consumed(), stream.Refills(), flushes, PendingIoError});
+    trace.push_back({std::to_string(line.Length) + ":" + std::string(line.Chars, sizeof line.Chars), stream.Consumed(),
+                     stream.Refills(), flushes, PendingIoError, holds});
   }
   PendingIoError = 0;
   return trace;
@@ -137,7 +143,8 @@ std::vector<LineTrace> TraceLines(const std::string& data, std::size_t block, bo
 // The one-pass read gives what the two calls give, and writes no more of
 // the line buffer, wherever the line end, the Ctrl-Z, the block end and the
 // 255-character limit fall, and after a failed refill; the scan's 16-byte
-// steps are crossed by lines of every length up to 70, after longer ones.
+// steps are crossed by lines of every length up to 70, after longer ones,
+// with the watched character or a NUL at places along them.
 TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
   const std::size_t block = GetParam();
   std::vector<std::string> inputs = {"one\r\ntwo\r\n", "one\rtwo\r", "one\n\rtwo", "one\r\r\ntwo", "one\r\ntwo",
@@ -150,6 +157,14 @@ TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
     inputs.push_back(filler.substr(0, length) + "\r\n" + filler);
     inputs.push_back(filler.substr(0, length) + "\x1A" + filler);
     inputs.push_back(std::string(100, 'w') + "\r\n" + filler.substr(0, length) + "\r\n" + filler);
+    inputs.push_back(std::string(length, 'w') + "\rY");  // the Y after the line end is the next line's
+    for (std::size_t at = 0; at < length; at += 3) {
+      for (const char c : {'Y', '\0'}) {
+        std::string line(length, 'w');
+        line[at] = c;
+        inputs.push_back(line + "\r\nww");
+      }
+    }
   }
   for (const std::string& input : inputs) {
     for (int failAt : {0, 2}) {
