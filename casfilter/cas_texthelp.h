@@ -101,7 +101,7 @@ constexpr SearchWord MakeSearchWord(const char* word, std::uint8_t key = 0xFF) {
 
 bool Contains(const ShortText& text, const SearchWord& word);
 
-// What the scanner asks of every line, found in one pass over it where the
+// What the scanner asks of a line, found in one pass over it where the
 // target has SSE2: whether it holds the word, and whether it holds a NUL.
 struct LineFacts {
   bool HoldsWord;
