@@ -176,6 +176,16 @@ TEST_F(CasParserTest, TheDocTypeKeywordFitsBelowTheLimit) {
   EXPECT_EQ(keywords.substr(keywords.size() - 9), "\r\nJournal");
 }
 
+// A line of several keywords that reaches the limit takes the ones that fit
+// and counts every one.
+TEST_F(CasParserTest, AKeywordLineStopsAtTheLimitInsideIt) {
+  for (const std::string& line : Join(KeywordsUpTo(4090), {"KW   ab cd;ef"})) Feed(line);
+  const std::string keywords = RefRecord.Slot(Keywords);
+  EXPECT_EQ(keywords.substr(keywords.size() - 7), "m\r\nab\r\n");
+  EXPECT_EQ(SlotCount[Keywords - 1], 4090 + 2 + 4 + 4 + 4);
+  EXPECT_TRUE(Truncated);
+}
+
 TEST_F(CasParserTest, TheLanguageKeywordStopsWhereTheCountSays) {
   CasOptions = OptLanguageKeyword;
   for (const std::string& line : Join(KeywordsUpTo(4085), {"LA   abcdefgh"})) Feed(line);
