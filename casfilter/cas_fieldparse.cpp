@@ -1,5 +1,6 @@
 #include "cas_fieldparse.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -12,19 +13,26 @@ namespace {
 
 constexpr std::uint16_t LimitOf(int slot) { return SlotLimit[slot - 1]; }
 
-// The line's text: the tag columns dropped, then trimmed.
-void TakeText(const CharSet& set = WhitespaceSet) {
-  DropTagColumns(CurrentLine);
-  TrimSet(set, CurrentLine);
-}
+// The line's text: past the tag columns, trimmed. The handlers take their
+// texts in place in CurrentLine; parsing leaves the line as it was read.
+TextSpan LineText(const CharSet& set = WhitespaceSet) { return TrimmedSpan(set, AfterTagColumns(CurrentLine)); }
 
-bool HasChar(const ShortText& text, char c) { return std::memchr(text.Chars, c, text.Length) != nullptr; }
+// True while the line being parsed holds no NUL, as almost every line does:
+// its parts then go to the slots without a search for one.
+bool LineNulFree;
+
+void AppendSpan(int slot, TextSpan text) {
+  if (LineNulFree)
+    AppendCharsToSlot(slot, text.Chars, text.Length);
+  else
+    AppendTextToSlot(slot, text.Chars, text.Length);
+}
 
 // One more line of a text joined by spaces (Title, Abstract).
 void JoinLine(int slot) {
-  TakeText();
-  if (AddToCount(slot, CurrentLine.Length + 1u) <= LimitOf(slot)) {
-    AppendToSlot(slot, CurrentLine);
+  const TextSpan text = LineText();
+  if (AddToCount(slot, text.Length + 1u) <= LimitOf(slot)) {
+    AppendSpan(slot, text);
     AppendToSlot(slot, " ");
   } else {
     Truncated = true;
@@ -32,9 +40,9 @@ void JoinLine(int slot) {
 }
 
 // An item of a CR LF list, when the count admits it.
-void AppendItem(int slot, const ShortText& item, bool lineEnd) {
+void AppendItem(int slot, TextSpan item, bool lineEnd) {
   if (AddToCount(slot, item.Length + 2u) <= LimitOf(slot)) {
-    AppendToSlot(slot, item);
+    AppendSpan(slot, item);
     if (lineEnd) AppendToSlot(slot, "\r\n");
   } else {
     Truncated = true;
@@ -50,11 +58,11 @@ bool AuthorNameOpen() {
 
 // An author name; one that continues the open name of the line before is
 // joined to it with a space, which counts toward the limit.
-void AppendName(const ShortText& name, bool lineEnd, bool continuesName) {
+void AppendName(TextSpan name, bool lineEnd, bool continuesName) {
   const bool space = continuesName && name.Length > 0;
   if (AddToCount(Authors, name.Length + 2u + (space ? 1u : 0u)) <= LimitOf(Authors)) {
     if (space) AppendToSlot(Authors, " ");
-    AppendToSlot(Authors, name);
+    AppendSpan(Authors, name);
     if (lineEnd) AppendToSlot(Authors, "\r\n");
   } else {
     Truncated = true;
@@ -64,30 +72,27 @@ void AppendName(const ShortText& name, bool lineEnd, bool continuesName) {
 // Names separated by semicolons; the text after the last one ends the line
 // without a separator, and the next AU line's first name continues it.
 void ParseAuthors() {
-  static const ShortText semicolon = MakeShortText(";");
-  DropTagColumns(CurrentLine);
+  TextSpan rest = AfterTagColumns(CurrentLine);
   bool continuesName = AuthorNameOpen();
-  ShortText name;
-  while (HasChar(CurrentLine, ';')) {
-    SplitAtFirstOf(semicolon, CurrentLine, name, CurrentLine);
-    TrimSet(WhitespaceSet, name);
-    AppendName(name, true, continuesName);
+  while (const void* found = std::memchr(rest.Chars, ';', rest.Length)) {
+    const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - rest.Chars);
+    AppendName(TrimmedSpan(WhitespaceSet, {rest.Chars, k}), true, continuesName);
     continuesName = false;
+    rest = {rest.Chars + k + 1, rest.Length - k - 1};
   }
-  TrimSet(WhitespaceSet, CurrentLine);
-  AppendName(CurrentLine, false, continuesName);
+  AppendName(TrimmedSpan(WhitespaceSet, rest), false, continuesName);
 }
 
 // A CS line goes in front of the address text.
 void ParseCorporateSource() {
-  TakeText();
+  const TextSpan text = LineText();
   if (SlotCount[Address - 1] != 0) {
-    if (AddToCount(Address, CurrentLine.Length + 2u) <= LimitOf(Address))
-      PrependLineToSlot(Address, CurrentLine);
+    if (AddToCount(Address, text.Length + 2u) <= LimitOf(Address))
+      PrependLineToSlot(Address, text.Chars, text.Length);
     else
       Truncated = true;
-  } else if (AddToCount(Address, CurrentLine.Length) <= LimitOf(Address)) {
-    AppendToSlot(Address, CurrentLine);
+  } else if (AddToCount(Address, text.Length) <= LimitOf(Address)) {
+    AppendSpan(Address, text);
   } else {
     Truncated = true;
   }
@@ -95,28 +100,28 @@ void ParseCorporateSource() {
 
 // An LO line goes at the end of the address text.
 void ParseLocation() {
-  TakeText();
+  const TextSpan text = LineText();
   if (SlotCount[Address - 1] != 0 && AddToCount(Address, 2) <= LimitOf(Address)) AppendToSlot(Address, "\r\n");
-  if (AddToCount(Address, CurrentLine.Length) <= LimitOf(Address))
-    AppendToSlot(Address, CurrentLine);
+  if (AddToCount(Address, text.Length) <= LimitOf(Address))
+    AppendSpan(Address, text);
   else
     Truncated = true;
 }
 
 void ParseYear() {
-  TakeText();
-  if (CurrentLine.Length > LimitOf(Year)) {
+  TextSpan text = LineText();
+  if (text.Length > LimitOf(Year)) {
     Truncated = true;
-    CurrentLine.Length = static_cast<std::uint8_t>(LimitOf(Year));
+    text.Length = LimitOf(Year);
   }
-  SetSlotText(Year, CurrentLine);
+  SetSlotText(Year, text.Chars, text.Length);
 }
 
 void ParseSource() {
-  TakeText();
+  const TextSpan text = LineText();
   const std::size_t room = sizeof SourceText.Chars - SourceText.Length;
-  const std::size_t n = CurrentLine.Length < room ? CurrentLine.Length : room;
-  std::memcpy(SourceText.Chars + SourceText.Length, CurrentLine.Chars, n);
+  const std::size_t n = text.Length < room ? text.Length : room;
+  std::memcpy(SourceText.Chars + SourceText.Length, text.Chars, n);
   SourceText.Length = static_cast<std::uint8_t>(SourceText.Length + n);
   if (SourceText.Length < sizeof SourceText.Chars) SourceText.Chars[SourceText.Length++] = ' ';
 }
@@ -131,40 +136,56 @@ void AddDocTypeKeyword(const DocType& type) {
 }
 
 void ParseDocType() {
-  DropTagColumns(CurrentLine);
-  DocTypeLetter = CurrentLine.Length > 0 ? CurrentLine.Chars[0] : '\0';
+  const TextSpan text = AfterTagColumns(CurrentLine);
+  DocTypeLetter = text.Length > 0 ? text.Chars[0] : '\0';
   const DocType* type = DocTypeOf(DocTypeLetter);
   if (type == nullptr) return;
   RefRecord.RefKind = type->Kind;
   if (CasOptions & OptDocTypeKeyword) AddDocTypeKeyword(*type);
 }
 
+// KeywordSeparatorSet as a table of 256 flags: one load a character.
+constexpr std::array<bool, 256> KeywordSeparators = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = InSet(KeywordSeparatorSet, static_cast<unsigned char>(c));
+  return table;
+}();
+
+bool IsKeywordSeparator(char c) { return KeywordSeparators[static_cast<unsigned char>(c)]; }
+
 // Words separated by blanks, semicolons and (in a line that has one of
-// those) commas, one keyword each.
+// those) commas, one keyword each. A word ends at any separator while a
+// blank or a semicolon is still ahead; what follows the last of those is the
+// line's last keyword, whatever it holds.
 void ParseKeywords() {
-  TakeText(KeywordSeparatorSet);
+  const TextSpan text = LineText(KeywordSeparatorSet);
   if (SlotCount[Keywords - 1] != 0 && AddToCount(Keywords, 2) <= LimitOf(Keywords)) AppendToSlot(Keywords, "\r\n");
-  ShortText word;
-  while (HasChar(CurrentLine, ';') || HasChar(CurrentLine, ' ')) {
-    SplitAtSetMember(KeywordSeparatorSet, CurrentLine, word, CurrentLine);
-    TrimSet(KeywordSeparatorSet, word);
-    TrimSet(KeywordSeparatorSet, CurrentLine);
-    AppendItem(Keywords, word, true);
+  std::size_t splitEnd = text.Length;  // one past the last blank or semicolon, 0 with none
+  while (splitEnd > 0 && text.Chars[splitEnd - 1] != ';' && text.Chars[splitEnd - 1] != ' ') --splitEnd;
+  // The text starts and ends with no separator, so each word is at least one
+  // character and ends before splitEnd.
+  std::size_t start = 0;
+  while (start < splitEnd) {
+    std::size_t end = start;
+    while (!IsKeywordSeparator(text.Chars[end])) ++end;
+    AppendItem(Keywords, {text.Chars + start, end - start}, true);
+    start = end + 1;
+    while (start < text.Length && IsKeywordSeparator(text.Chars[start])) ++start;
   }
-  AppendItem(Keywords, CurrentLine, false);
+  AppendItem(Keywords, {text.Chars + start, text.Length - start}, false);
 }
 
 // One keyword of the language or accession number: counted first, then
 // tested with the text counted again; never marks the record truncated.
 void AddCountedKeyword() {
-  TakeText();
-  const std::size_t len = CurrentLine.Length;
+  const TextSpan text = LineText();
+  const std::size_t len = text.Length;
   const std::uint16_t count = AddToCount(Keywords, len + 2);
   if (count == len + 2) {
-    AppendToSlot(Keywords, CurrentLine);
+    AppendSpan(Keywords, text);
   } else if (len + count + 2 < LimitOf(Keywords)) {
     AppendToSlot(Keywords, "\r\n");
-    AppendToSlot(Keywords, CurrentLine);
+    AppendSpan(Keywords, text);
   }
 }
 
@@ -188,6 +209,9 @@ struct FieldRule {
 };
 
 constexpr FieldRule FieldRules[] = {
+    // The most frequent lines first: each line looks its tag up in order.
+    {{'A', 'B'}, ParseAbstract},
+    {{'K', 'W'}, ParseKeywords},
     {{'T', 'I'}, ParseTitle},
     {{'A', 'U'}, ParseAuthors},          // a name broken at the line's end is joined
     {{'C', 'S'}, ParseCorporateSource},  // each line goes in front of the address
@@ -197,8 +221,6 @@ constexpr FieldRule FieldRules[] = {
     {{'D', 'T'}, ParseDocType},
     {{'L', 'A'}, ParseLanguage},         // a keyword, with the option only
     {{'A', 'N'}, ParseAccession},        // a keyword, with the option only; its first line only
-    {{'A', 'B'}, ParseAbstract},
-    {{'K', 'W'}, ParseKeywords},
 };
 
 // A type whose keyword needs room for itself and a line end, and counts as much.
@@ -229,9 +251,12 @@ void TakeFieldTag() {
   }
 }
 
-void ParseFieldLine() {
+void ParseFieldLine() { ParseFieldLine(std::memchr(CurrentLine.Chars, '\0', CurrentLine.Length) != nullptr); }
+
+void ParseFieldLine(bool lineHoldsNul) {
   for (const FieldRule& rule : FieldRules) {
     if (rule.Tag[0] == FieldTag[0] && rule.Tag[1] == FieldTag[1]) {
+      LineNulFree = !lineHoldsNul;
       rule.Parse();
       return;
     }

@@ -10,8 +10,10 @@
 void TakeFieldTag();
 
 // Applies the line in CurrentLine to the record being built, by the tag in
-// FieldTag; a tag without a rule leaves the record as it is.
+// FieldTag; a tag without a rule leaves the record as it is. The scanner,
+// which has looked at the line already, says whether it holds a NUL.
 void ParseFieldLine();
+void ParseFieldLine(bool lineHoldsNul);
 
 // A document type, by the first letter of the DT line's text.
 struct DocType {

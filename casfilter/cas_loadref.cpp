@@ -51,18 +51,28 @@
 
 namespace {
 
-constexpr SearchWord RecordMark = MakeSearchWord("COPYRIGHT");
+// Looked for by its Y: a capital Y is rare in a record's text.
+constexpr SearchWord RecordMark = MakeSearchWord("COPYRIGHT", 3);
+
+// The check after each operation, called only when there is something to
+// stop for (it locates the stop at its call).
+void CheckInput() {
+  if (PendingIoError != 0) IoCheck();
+}
 
 bool InputAtEnd(TextRecord& input) {
   const bool atEnd = AtEnd(input, true);
-  IoCheck();
+  CheckInput();
   return atEnd;
 }
 
-void ReadInputLine(TextRecord& input) {
-  ReadLine(input, CurrentLine);
-  SkipLine(input);
-  IoCheck();
+// Reads the next line. What the scanner asks of it comes mostly from the
+// same pass: a line without the mark's key and without a NUL (almost every
+// line) holds neither the mark nor a NUL, and is not looked at again.
+LineFacts ReadInputLine(TextRecord& input) {
+  const bool keyOrNul = ReadWholeLine(input, CurrentLine, RecordMark.Chars[RecordMark.Key]);
+  CheckInput();
+  return keyOrNul ? ScanLine(CurrentLine, RecordMark) : LineFacts{false, false};
 }
 
 // An input that has not been read from yet (a record the library has not
@@ -85,10 +95,10 @@ void ReadRecord(TextRecord& input) {
   ClearRecord();
   StartLineKept = false;
   for (;;) {
-    ReadInputLine(input);
-    if (Contains(CurrentLine, RecordMark)) RecordEnded = true;
+    const LineFacts line = ReadInputLine(input);
+    if (line.HoldsWord) RecordEnded = true;
     TakeFieldTag();
-    ParseFieldLine();
+    ParseFieldLine(line.HoldsNul);
     if (RecordEnded || InputAtEnd(input)) break;
   }
   // The closing line may have lost the mark in parsing; it still starts the next record.

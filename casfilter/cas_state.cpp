@@ -24,20 +24,18 @@ bool RecordEnded;
 bool Truncated;
 bool AccessionTaken;
 
-namespace {
-
-// Length of each slot's text, kept so that appending does not rescan it.
 std::size_t SlotEnd[CasSlotCount];
+
+namespace {
 
 char* SlotText(int slot) { return RefRecord.Slot(slot); }
 
-// How much of a length-limited text a slot takes: the text read as a
-// NUL-ended text, so a NUL inside it ends what is appended.
-std::size_t AppendLength(const ShortText& text) {
-  const void* nul = std::memchr(text.Chars, '\0', text.Length);
-  return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text.Chars) : text.Length;
+// How much of a text a slot takes: the text read as a NUL-ended text, so a
+// NUL inside it ends what is appended.
+std::size_t AppendLength(const char* chars, std::size_t n) {
+  const void* nul = std::memchr(chars, '\0', n);
+  return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - chars) : n;
 }
-
 
 }  // namespace
 
@@ -97,8 +95,8 @@ void ResetCasState() {
   AccessionTaken = false;
 }
 
-std::size_t SlotLength(int slot) { return SlotEnd[slot - 1]; }
-
+// Out of line, so that the copy is the library's memcpy: an inline copy
+// of unknown length becomes a string move, slow for a short text.
 void AppendCharsToSlot(int slot, const char* chars, std::size_t n) {
   char* end = SlotText(slot) + SlotEnd[slot - 1];
   std::memcpy(end, chars, n);
@@ -106,25 +104,21 @@ void AppendCharsToSlot(int slot, const char* chars, std::size_t n) {
   SlotEnd[slot - 1] += n;
 }
 
-void AppendToSlot(int slot, const ShortText& text) { AppendCharsToSlot(slot, text.Chars, AppendLength(text)); }
-
-void SetSlotText(int slot, const ShortText& text) {
-  SlotEnd[slot - 1] = 0;
-  AppendToSlot(slot, text);
+void AppendTextToSlot(int slot, const char* chars, std::size_t n) {
+  AppendCharsToSlot(slot, chars, AppendLength(chars, n));
 }
 
-void PrependLineToSlot(int slot, const ShortText& text) {
-  const std::size_t n = AppendLength(text);
+void SetSlotText(int slot, const char* chars, std::size_t n) {
+  SlotEnd[slot - 1] = 0;
+  AppendTextToSlot(slot, chars, n);
+}
+
+void PrependLineToSlot(int slot, const char* chars, std::size_t n) {
+  n = AppendLength(chars, n);
   char* target = SlotText(slot);
   std::memmove(target + n + 2, target, SlotEnd[slot - 1] + 1);
-  std::memcpy(target, text.Chars, n);
+  std::memcpy(target, chars, n);
   target[n] = '\r';
   target[n + 1] = '\n';
   SlotEnd[slot - 1] += n + 2;
-}
-
-std::uint16_t AddToCount(int slot, std::size_t n) {
-  std::uint16_t& count = SlotCount[slot - 1];
-  count = static_cast<std::uint16_t>(count + n > 0xFFFF ? 0xFFFF : count + n);
-  return count;
 }

@@ -53,16 +53,32 @@ void ReleaseBuffers();
 // The state as the library starts: nothing read, no buffers.
 void ResetCasState();
 
-// Slot texts. A length-limited text is appended as a NUL-ended text, so a
-// NUL inside it ends what is appended; the slot's length is kept, so the
-// text goes straight to its end. The caller has checked the slot's count,
-// which is never below the slot's text length.
-std::size_t SlotLength(int slot);
+// Slot texts. A length-limited text (or n characters of a line) is
+// appended as a NUL-ended text, so a NUL inside it ends what is appended;
+// the slot's length is kept, so the text goes straight to its end. The
+// caller has checked the slot's count, which is never below the slot's text
+// length.
+extern std::size_t SlotEnd[CasSlotCount];  // length of each slot's text
+inline std::size_t SlotLength(int slot) { return SlotEnd[slot - 1]; }
 void AppendCharsToSlot(int slot, const char* chars, std::size_t n);
-void AppendToSlot(int slot, const ShortText& text);
-inline void AppendToSlot(int slot, const char* text) { AppendCharsToSlot(slot, text, std::strlen(text)); }
-void SetSlotText(int slot, const ShortText& text);
+void AppendTextToSlot(int slot, const char* chars, std::size_t n);  // up to a NUL among the n
+inline void AppendToSlot(int slot, const ShortText& text) { AppendTextToSlot(slot, text.Chars, text.Length); }
+// Inline for the blanks and line ends between a line's parts: a literal's
+// length is known, and its copy is a store or two.
+inline void AppendToSlot(int slot, const char* text) {
+  const std::size_t n = std::strlen(text);
+  char* end = RefRecord.Slot(slot) + SlotEnd[slot - 1];
+  std::memcpy(end, text, n);
+  end[n] = '\0';
+  SlotEnd[slot - 1] += n;
+}
+void SetSlotText(int slot, const char* chars, std::size_t n);
+inline void SetSlotText(int slot, const ShortText& text) { SetSlotText(slot, text.Chars, text.Length); }
 // Puts the text, then CR LF, in front of the slot's text.
-void PrependLineToSlot(int slot, const ShortText& text);
+void PrependLineToSlot(int slot, const char* chars, std::size_t n);
 // Adds n to a slot's count, stopping at the largest value.
-std::uint16_t AddToCount(int slot, std::size_t n);
+inline std::uint16_t AddToCount(int slot, std::size_t n) {
+  std::uint16_t& count = SlotCount[slot - 1];
+  count = static_cast<std::uint16_t>(count + n > 0xFFFF ? 0xFFFF : count + n);
+  return count;
+}

@@ -1,6 +1,10 @@
 #include "cas_texthelp.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -29,12 +33,9 @@ void NoSplit(const ShortText& text, ShortText& before, ShortText& after, bool af
 }  // namespace
 
 void TrimSet(const CharSet& set, ShortText& text) {
-  std::size_t first = 0;
-  std::size_t end = text.Length;
-  while (first < end && InSet(set, static_cast<unsigned char>(text.Chars[first]))) ++first;
-  while (end > first && InSet(set, static_cast<unsigned char>(text.Chars[end - 1]))) --end;
-  if (first > 0) std::memmove(text.Chars, text.Chars + first, end - first);
-  text.Length = static_cast<std::uint8_t>(end - first);
+  const TextSpan kept = TrimmedSpan(set, {text.Chars, text.Length});
+  if (kept.Chars != text.Chars) std::memmove(text.Chars, kept.Chars, kept.Length);
+  text.Length = static_cast<std::uint8_t>(kept.Length);
 }
 
 void SplitAtFirstOf(const ShortText& delimiters, const ShortText& text, ShortText& before,
@@ -106,11 +107,61 @@ bool Contains(const ShortText& text, const char* word) {
 bool Contains(const ShortText& text, const SearchWord& word) {
   const std::size_t n = word.Length;
   if (n == 0) return true;
-  const char last = word.Chars[n - 1];
-  for (std::size_t end = n - 1; end < text.Length; end += word.Shift[static_cast<unsigned char>(text.Chars[end])]) {
-    if (text.Chars[end] == last && std::memcmp(text.Chars + end + 1 - n, word.Chars, n - 1) == 0) return true;
+  if (text.Length < n) return false;
+  // Each place where the key character stands is compared in full.
+  const char* from = text.Chars + word.Key;
+  std::size_t places = text.Length - n + 1;
+  while (const void* found = std::memchr(from, word.Chars[word.Key], places)) {
+    const char* place = static_cast<const char*>(found) - word.Key;
+    if (std::memcmp(place, word.Chars, n) == 0) return true;
+    places -= static_cast<std::size_t>(static_cast<const char*>(found) + 1 - from);
+    from = static_cast<const char*>(found) + 1;
   }
   return false;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Whether the word stands at one of the places of its key, bit k of keys
+// marking place at + k; out of the scan's loop, as keys are rare.
+[[gnu::noinline]] bool WordAtAKey(const ShortText& line, const SearchWord& word, std::size_t at, unsigned keys) {
+  for (; keys != 0; keys &= keys - 1) {
+    const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(keys));
+    if (place >= word.Key && place - word.Key + word.Length <= line.Length &&
+        std::memcmp(line.Chars + place - word.Key, word.Chars, word.Length) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Sixteen characters at a time, the last few by one more block that ends at
+// the line's end (it overlaps characters seen before, which is harmless):
+// the places of the word's key are compared in full, and the NULs noted.
+LineFacts ScanLineWide(const ShortText& line, const SearchWord& word) {
+  const std::size_t last = line.Length - 16u;  // the line holds at least 16
+  const __m128i key = _mm_set1_epi8(word.Chars[word.Key]);
+  unsigned nuls = 0;
+  bool holdsWord = false;
+  const auto scan = [&](std::size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.Chars + at));
+    nuls |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    const auto keys = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, key)));
+    if (keys != 0 && !holdsWord) holdsWord = WordAtAKey(line, word, at, keys);
+  };
+  for (std::size_t at = 0; at < last; at += 16) scan(at);
+  scan(last);
+  return {holdsWord, nuls != 0};
+}
+
+}  // namespace
+#endif
+
+LineFacts ScanLine(const ShortText& line, const SearchWord& word) {
+#if defined(__SSE2__)
+  if (line.Length >= 16 && word.Length > 0) return ScanLineWide(line, word);
+#endif
+  return {Contains(line, word), std::memchr(line.Chars, '\0', line.Length) != nullptr};
 }
 
 bool Equals(const ShortText& text, const char* word) {

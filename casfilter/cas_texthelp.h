@@ -1,7 +1,9 @@
 // Small routines over length-limited texts: trimming by a set of characters,
 // cutting a text in two at a delimiter, and removing the tag columns of an
-// input line. In the split routines an output may be the input itself.
+// input line (or finding its text in place). In the split routines an output
+// may be the input itself.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "textread.h"
@@ -32,6 +34,29 @@ inline constexpr CharSet WhitespaceSet = MakeSet("\t\n\v\f\r ");
 inline constexpr CharSet KeywordSeparatorSet = MakeSet("\t\n\v\f\r ,;");
 inline constexpr CharSet NonNumberSet = Complement(MakeSet("-.0123456789Ee"));
 
+// Characters in place in another text: a part of a line, looked at without
+// moving it.
+struct TextSpan {
+  const char* Chars;
+  std::size_t Length;
+};
+
+// The text from its sixth character, past the tag columns; a shorter text
+// has none.
+inline TextSpan AfterTagColumns(const ShortText& text) {
+  return text.Length > 5 ? TextSpan{text.Chars + 5, text.Length - 5u} : TextSpan{text.Chars, 0};
+}
+
+// The span without its leading and then its trailing members of the set.
+inline TextSpan TrimmedSpan(const CharSet& set, TextSpan text) {
+  while (text.Length > 0 && InSet(set, static_cast<unsigned char>(text.Chars[0]))) {
+    ++text.Chars;
+    --text.Length;
+  }
+  while (text.Length > 0 && InSet(set, static_cast<unsigned char>(text.Chars[text.Length - 1]))) --text.Length;
+  return text;
+}
+
 // Removes leading and then trailing members of the set.
 void TrimSet(const CharSet& set, ShortText& text);
 // Splits at the earliest occurrence of any delimiter character, dropping it;
@@ -54,26 +79,32 @@ void AssignText(ShortText& text, const char* chars, std::size_t count);
 bool Contains(const ShortText& text, const char* word);
 bool Equals(const ShortText& text, const char* word);
 
-// A word looked for in every line, with the shifts of a Horspool search: the
-// text's character under the word's last position tells how far the word
-// can move on. Most characters of a line are not in the word and move it its
-// whole length.
+// A word looked for in every line, by the one of its characters that texts
+// hold least often (its key): memchr finds each place of the key, and only
+// there is the word compared in full.
 struct SearchWord {
   char Chars[16];
   std::uint8_t Length;
-  std::uint8_t Shift[256];
+  std::uint8_t Key;  // index of the key character
 };
 
-constexpr SearchWord MakeSearchWord(const char* word) {
+// The key is the last character unless given.
+constexpr SearchWord MakeSearchWord(const char* word, std::uint8_t key = 0xFF) {
   SearchWord result{};
   while (word[result.Length] != '\0' && result.Length < sizeof result.Chars) {
     result.Chars[result.Length] = word[result.Length];
     ++result.Length;
   }
-  for (auto& shift : result.Shift) shift = result.Length;
-  for (std::uint8_t i = 0; i + 1 < result.Length; ++i)
-    result.Shift[static_cast<unsigned char>(result.Chars[i])] = static_cast<std::uint8_t>(result.Length - 1 - i);
+  result.Key = key < result.Length ? key : (result.Length > 0 ? static_cast<std::uint8_t>(result.Length - 1) : 0);
   return result;
 }
 
 bool Contains(const ShortText& text, const SearchWord& word);
+
+// What the scanner asks of a line, found in one pass over it where the
+// target has SSE2: whether it holds the word, and whether it holds a NUL.
+struct LineFacts {
+  bool HoldsWord;
+  bool HoldsNul;
+};
+LineFacts ScanLine(const ShortText& line, const SearchWord& word);

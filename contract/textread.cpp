@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 std::uint16_t PendingIoError = 0;
 
@@ -55,10 +58,33 @@ std::uint64_t StopMarks(std::uint64_t word) {
   return (((cr - Ones) & ~cr) | ((ctrlZ - Ones) & ~ctrlZ)) & Highs;
 }
 
+#if defined(__SSE2__)
+// The index of the first CR or Ctrl-Z in text[0, n), n >= 16, or n: sixteen
+// bytes at a time, and the last few by one more load that ends at text[n-1]
+// (it overlaps bytes already seen, which hold no stop).
+std::size_t FindLineStopWide(const char* text, std::size_t n) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i ctrlZ = _mm_set1_epi8(CtrlZ);
+  const auto stops = [&](std::size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, ctrlZ))));
+  };
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    if (const unsigned marks = stops(i); marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
+  if (i == n) return n;
+  if (const unsigned marks = stops(n - 16); marks != 0) return n - 16 + static_cast<std::size_t>(std::countr_zero(marks));
+  return n;
+}
+#endif
+
 // The index of the first CR or Ctrl-Z in text[0, n), or n when there is
-// none: eight bytes at a time, then the last few one by one.
+// none: sixteen or eight bytes at a time, then the last few one by one.
 std::size_t FindLineStop(const char* text, std::size_t n) {
   if (n == 0 || text[0] == '\r' || text[0] == CtrlZ) return 0;  // SkipLine after ReadLine
+#if defined(__SSE2__)
+  if (n >= 16) return FindLineStopWide(text, n);
+#endif
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= n; i += 8) {
@@ -71,6 +97,70 @@ std::size_t FindLineStop(const char* text, std::size_t n) {
   }
   while (i < n && text[i] != '\r' && text[i] != CtrlZ) ++i;
   return i;
+}
+
+// Whether text[0, n) holds c or a NUL.
+bool HoldsCharOrNul(const char* text, std::size_t n, char c) {
+  return std::memchr(text, c, n) != nullptr || std::memchr(text, '\0', n) != nullptr;
+}
+
+// Copies text[0, k) to dest and answers k, the index of the first CR or
+// Ctrl-Z in text[0, n) (n when there is none), and sets seen to whether the
+// copy holds watch or a NUL, in the same pass as the search where SSE2 is
+// there: each block of sixteen without a stop is stored whole, the bytes
+// before the stop by the block that ends there. Writes only dest[0, k).
+std::size_t CopyToLineStop(const char* text, std::size_t n, char* dest, char watch, bool& seen) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i ctrlZ = _mm_set1_epi8(CtrlZ);
+    const __m128i watched = _mm_set1_epi8(watch);
+    const auto bits = [](__m128i block, __m128i a, __m128i b) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, a), _mm_cmpeq_epi8(block, b))));
+    };
+    std::size_t i = 0;
+    unsigned marks = 0;
+    unsigned seenBits = 0;  // of the blocks before the stop's
+    __m128i last{};
+    for (; i + 16 <= n; i += 16) {
+      last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      if ((marks = bits(last, cr, ctrlZ)) != 0) break;
+      seenBits |= bits(last, watched, _mm_setzero_si128());
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), last);
+    }
+    std::size_t from = i;  // where the block that holds the stop starts
+    if (marks == 0 && i < n) {  // the last few: one more block that ends at text[n - 1]
+      from = n - 16;
+      last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+      marks = bits(last, cr, ctrlZ);
+    }
+    const std::size_t k = marks != 0 ? from + static_cast<std::size_t>(std::countr_zero(marks)) : n;
+    if (from < n) {  // the last block's bytes before the stop
+      const unsigned before = marks != 0 ? (1u << std::countr_zero(marks)) - 1 : 0xFFFFu;
+      seenBits |= bits(last, watched, _mm_setzero_si128()) & before;
+    }
+    seen = seenBits != 0;
+    if (k >= 16) {  // the rest by the sixteen bytes that end at the stop
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + k - 16),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k - 16)));
+    } else {
+      for (; i < k; ++i) dest[i] = text[i];
+    }
+    return k;
+  }
+#endif
+  const std::size_t k = FindLineStop(text, n);
+  std::memcpy(dest, text, k);
+  seen = HoldsCharOrNul(text, k, watch);
+  return k;
+}
+
+// Calls the stream's flush routine, as every whole-line operation ends.
+void Flush(TextRecord& stream) {
+  if (stream.FlushRoutine != nullptr && PendingIoError == 0) {
+    const std::uint16_t result = stream.FlushRoutine(&stream);
+    if (result != 0) PendingIoError = result;
+  }
 }
 
 }  // namespace
@@ -111,13 +201,36 @@ void SkipLine(TextRecord& stream) {
     if (NextByteReady(stream) && stream.BufferAddr[stream.ReadPos] == '\n') ++stream.ReadPos;
     break;
   }
-  if (stream.FlushRoutine != nullptr && PendingIoError == 0) {
-    const std::uint16_t result = stream.FlushRoutine(&stream);
-    if (result != 0) PendingIoError = result;
-  }
+  Flush(stream);
 }
 
-bool AtEnd(TextRecord& stream, bool answerWhenBlocked) {
+bool ReadWholeLine(TextRecord& stream, ShortText& dest, char watch) {
+  // The usual line: it and its line end lie in the buffer, and the byte after
+  // a CR is there too, so neither operation would refill the buffer. Else
+  // the two operations start again; what was copied they copy again.
+  const std::size_t available = Available(stream);
+  if (PendingIoError == 0 && stream.Mode == ModeInput && available > 0) {
+    const char* start = stream.BufferAddr + stream.ReadPos;
+    const std::size_t span = std::min(available, sizeof dest.Chars);
+    bool seen = false;
+    const std::size_t n = CopyToLineStop(start, span, dest.Chars, watch, seen);
+    if (n < span && (start[n] == CtrlZ || n + 1 < available)) {
+      dest.Length = static_cast<std::uint8_t>(n);
+      std::size_t consumed = n;
+      if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays
+      stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
+      Flush(stream);
+      return seen;
+    }
+  }
+  ReadLine(stream, dest);
+  SkipLine(stream);
+  return HoldsCharOrNul(dest.Chars, dest.Length, watch);
+}
+
+void ReadWholeLine(TextRecord& stream, ShortText& dest) { ReadWholeLine(stream, dest, '\0'); }
+
+bool AtEndRefilling(TextRecord& stream, bool answerWhenBlocked) {
   if (!CanRead(stream)) return answerWhenBlocked;
   return !NextByteReady(stream) || stream.BufferAddr[stream.ReadPos] == CtrlZ;
 }

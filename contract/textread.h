@@ -2,7 +2,8 @@
 // plug-in links its own copy of this code, with its own PendingIoError.
 //
 // The two ways the filters use these operations:
-//   read a line:        ReadLine, then SkipLine (the rest of a long line is dropped)
+//   read a line:        ReadLine, then SkipLine (the rest of a long line is dropped),
+//                       or both at once: ReadWholeLine
 //   test for the end:   AtEnd
 #pragma once
 #include <cstddef>
@@ -35,7 +36,22 @@ void ReadLine(TextRecord& stream, char* dest);  // dest holds NulLineCapacity + 
 // Consumes the rest of the line and its terminator (CR, or CR LF).
 void SkipLine(TextRecord& stream);
 
+// ReadLine then SkipLine, in one pass over the line where the buffer holds it.
+void ReadWholeLine(TextRecord& stream, ShortText& dest);
+// The same, answering whether the line read holds watch or a NUL: what a
+// filter looks for in every line, found in the same pass.
+bool ReadWholeLine(TextRecord& stream, ShortText& dest, char watch);
+
+// AtEnd where it has to refill the buffer or cannot start.
+bool AtEndRefilling(TextRecord& stream, bool answerWhenBlocked);
+
 // True when the data is exhausted or the next byte is Ctrl-Z. When an
 // operation cannot start (error pending, stream not open for input) it
-// answers answerWhenBlocked: each filter has its own answer.
-bool AtEnd(TextRecord& stream, bool answerWhenBlocked);
+// answers answerWhenBlocked: each filter has its own answer. Asked after
+// every line, so the usual case (a byte in the buffer) costs no call.
+inline bool AtEnd(TextRecord& stream, bool answerWhenBlocked) {
+  if (PendingIoError == 0 && stream.Mode == ModeInput && stream.ReadPos < stream.DataEnd &&
+      stream.ReadPos < stream.BufferSize)
+    return stream.BufferAddr[stream.ReadPos] == CtrlZ;
+  return AtEndRefilling(stream, answerWhenBlocked);
+}

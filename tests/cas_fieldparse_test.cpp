@@ -176,6 +176,16 @@ TEST_F(CasParserTest, TheDocTypeKeywordFitsBelowTheLimit) {
   EXPECT_EQ(keywords.substr(keywords.size() - 9), "\r\nJournal");
 }
 
+// A line of several keywords that reaches the limit takes the ones that fit
+// and counts every one.
+TEST_F(CasParserTest, AKeywordLineStopsAtTheLimitInsideIt) {
+  for (const std::string& line : Join(KeywordsUpTo(4090), {"KW   ab cd;ef"})) Feed(line);
+  const std::string keywords = RefRecord.Slot(Keywords);
+  EXPECT_EQ(keywords.substr(keywords.size() - 7), "m\r\nab\r\n");
+  EXPECT_EQ(SlotCount[Keywords - 1], 4090 + 2 + 4 + 4 + 4);
+  EXPECT_TRUE(Truncated);
+}
+
 TEST_F(CasParserTest, TheLanguageKeywordStopsWhereTheCountSays) {
   CasOptions = OptLanguageKeyword;
   for (const std::string& line : Join(KeywordsUpTo(4085), {"LA   abcdefgh"})) Feed(line);
@@ -230,6 +240,24 @@ TEST_F(CasParserTest, ANulInsideALineEndsWhatIsAppended) {
   EXPECT_EQ(SlotCount[Title - 1], 6);
   Feed("TI   ef");
   EXPECT_EQ(std::string(RefRecord.Slot(Title)), "ab ef ");
+}
+
+// Each part of a line is cut at its own first NUL, in a line after one
+// without a NUL and before another.
+TEST_F(CasParserTest, ANulEndsEachPartOfTheLineItStandsIn) {
+  using namespace std::string_literals;
+  Feed("KW   one two");
+  Feed("KW   th\0ree fo\0ur;five"s);
+  Feed("KW   six");
+  EXPECT_EQ(std::string(RefRecord.Slot(Keywords)), "one\r\ntwo\r\nth\r\nfo\r\nfive\r\nsix");
+  EXPECT_EQ(SlotCount[Keywords - 1], 5 + 5 + 2 + 8 + 7 + 6 + 2 + 5);
+  Feed("AU   Smith");
+  Feed("     Jo\0nes; Br\0own"s);
+  Feed("AU   ; Lee");
+  EXPECT_EQ(std::string(RefRecord.Slot(Authors)), "Smith Jo\r\nBr\r\nLee");
+  Feed("CS   Dept. A");
+  Feed("CS   De\0pt. B"s);
+  EXPECT_EQ(std::string(RefRecord.Slot(Address)), "De\r\nDept. A");
 }
 
 }  // namespace

@@ -108,24 +108,55 @@ TEST(CasDropTagColumns, DeletesTheFirstFiveCharacters) {
   }
 }
 
-// The skipping search finds the word exactly where a plain search does: in
-// texts made of the word's own letters, where its shifts are shortest, at
-// every position of a full-length text, and near the text's end.
+// The search finds the word exactly where a plain search does, whichever
+// character is its key: in texts made of the word's own letters, where the
+// key stands at many places, at every position of a full-length text and of
+// texts of every short length, and near the text's end.
 TEST(CasContains, TheSearchWordIsFoundWhereverAPlainSearchFindsIt) {
-  constexpr SearchWord mark = MakeSearchWord("COPYRIGHT");
   std::vector<std::string> texts = {"COPYRIGHT", "L1   ANSWER 1 OF 2  CAPLUS  COPYRIGHT 1998 ACS", "COPYRIGH",
                                     "OPYRIGHT", "COPYRIGHCOPYRIGHT", "TCOPYRIGHTT", "COPYRIGhT", "copyright",
-                                    "", "COPY RIGHT", "HTHTHTHTHTCOPYRIGHT", std::string(300, 'T')};
+                                    "", "COPY RIGHT", "HTHTHTHTHTCOPYRIGHT", std::string(300, 'T'), "YYYYYYYYYYY"};
   std::string filler;
   while (filler.size() < 255) filler += "RIGHTCOPYHTCOPIGHT";
   for (std::size_t at = 0; at + 9 <= 255; ++at) texts.push_back(filler.substr(0, at) + "COPYRIGHT" + filler);
   texts.push_back(std::string(247, 'x') + "COPYRIGHT");  // cut to 255: only "COPYRIGH" is left
-  for (const std::string& text : texts) {
-    const bool expected = text.substr(0, 255).find("COPYRIGHT") != std::string::npos;
-    EXPECT_EQ(Contains(T(text), mark), expected) << text;
-    EXPECT_EQ(Contains(T(text), "COPYRIGHT"), expected) << text;
+  for (std::size_t length = 9; length <= 40; ++length)
+    for (std::size_t at = 0; at + 9 <= length; ++at)
+      texts.push_back(filler.substr(0, at) + "COPYRIGHT" + filler.substr(0, length - at - 9));
+  for (const SearchWord& mark : {MakeSearchWord("COPYRIGHT"), MakeSearchWord("COPYRIGHT", 0),
+                                 MakeSearchWord("COPYRIGHT", 3), MakeSearchWord("COPYRIGHT", 8)}) {
+    for (const std::string& text : texts) {
+      const bool expected = text.substr(0, 255).find("COPYRIGHT") != std::string::npos;
+      EXPECT_EQ(Contains(T(text), mark), expected) << text << ", key " << int{mark.Key};
+      EXPECT_EQ(Contains(T(text), "COPYRIGHT"), expected) << text;
+    }
   }
   EXPECT_TRUE(Contains(T("anything"), MakeSearchWord("")));
+}
+
+// The one-pass scan answers what Contains and a search for a NUL answer,
+// with the word and a NUL at every place of lines of every length around
+// its sixteen-character blocks and of a full-length line.
+TEST(CasScanLine, FindsTheWordAndANulWhereverThePlainSearchesDo) {
+  constexpr SearchWord mark = MakeSearchWord("COPYRIGHT", 3);
+  std::string filler;
+  while (filler.size() < 255) filler += "RIGHTCOPYHTCOPIGHTYY";
+  std::vector<std::string> lines;
+  for (std::size_t length : {0, 1, 8, 9, 15, 16, 17, 24, 25, 31, 32, 33, 40, 47, 48, 49, 60, 254, 255}) {
+    const std::string plain = filler.substr(0, length);
+    lines.push_back(plain);
+    for (std::size_t at = 0; at + 9 <= length; ++at) lines.push_back(plain.substr(0, at) + "COPYRIGHT" + plain.substr(at + 9));
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string withNul = plain;
+      withNul[at] = '\0';
+      lines.push_back(withNul);
+    }
+  }
+  for (const std::string& line : lines) {
+    const LineFacts facts = ScanLine(T(line), mark);
+    EXPECT_EQ(facts.HoldsWord, line.find("COPYRIGHT") != std::string::npos) << line;
+    EXPECT_EQ(facts.HoldsNul, line.find('\0') != std::string::npos) << line.size();
+  }
 }
 
 TEST(CasUpcase, MapsThroughTheTable) {

@@ -1,6 +1,7 @@
 // The line rules every filter reads its input by.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,85 @@ TEST_P(TextReadTest, StopBytesAreFoundAtEveryOffset) {
     EXPECT_EQ(ShortLines(head + "\r\n" + tail, block), (Lines{head, tail})) << "CR at " << offset;
     EXPECT_EQ(ShortLines(head + "\x1A" + tail, block), beforeCtrlZ) << "Ctrl-Z at " << offset;
     EXPECT_EQ(ShortLines(head + "\r\x1A" + tail, block), (Lines{head})) << "CR, Ctrl-Z at " << offset;
+  }
+}
+
+// What each line read leaves: all of the line buffer (its text and what
+// was there before), the bytes consumed, the refills and the flushes so
+// far, and the pending failure.
+struct LineTrace {
+  std::string line;
+  std::size_t consumed;
+  int refills;
+  int flushes;
+  std::uint16_t error;
+  bool holdsYOrNul;
+  bool operator==(const LineTrace&) const = default;
+};
+
+void PrintTo(const LineTrace& t, std::ostream* os) {
+  *os << "{\"" << t.line << "\", " << t.consumed << ", " << t.refills << ", " << t.flushes << ", " << t.error << ", "
+      << t.holdsYOrNul << "}";
+}
+
+std::vector<LineTrace> TraceLines(const std::string& data, std::size_t block, bool whole, int failAt) {
+  PendingIoError = 0;
+  static int flushes;
+  flushes = 0;
+  MemoryStream stream(data, block);
+  stream.FailAtRefill(failAt, 100);
+  stream.Record().FlushRoutine = [](TextRecord*) -> std::uint16_t { return ++flushes, 0; };
+  std::vector<LineTrace> trace;
+  ShortText line;
+  std::memset(line.Chars, '#', sizeof line.Chars);
+  while (!AtEnd(stream.Record(), true) && trace.size() < 100) {
+    bool holds;
+    if (whole) {
+      holds = ReadWholeLine(stream.Record(), line, 'Y');
+    } else {
+      ReadLine(stream.Record(), line);
+      SkipLine(stream.Record());
+      const std::string text(line.Chars, line.Length);
+      holds = text.find('Y') != std::string::npos || text.find('\0') != std::string::npos;
+    }
+    trace.push_back({std::to_string(line.Length) + ":" + std::string(line.Chars, sizeof line.Chars), stream.Consumed(),
+                     stream.Refills(), flushes, PendingIoError, holds});
+  }
+  PendingIoError = 0;
+  return trace;
+}
+
+// The one-pass read gives what the two calls give, and writes no more of
+// the line buffer, wherever the line end, the Ctrl-Z, the block end and the
+// 255-character limit fall, and after a failed refill; the scan's 16-byte
+// steps are crossed by lines of every length up to 70, after longer ones,
+// with the watched character or a NUL at places along them.
+TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
+  const std::size_t block = GetParam();
+  std::vector<std::string> inputs = {"one\r\ntwo\r\n", "one\rtwo\r", "one\n\rtwo", "one\r\r\ntwo", "one\r\ntwo",
+                                     std::string("one\r\ntw\x1A" "after\r\n"), std::string("one\r\x1A" "x"), "",
+                                     std::string("a\0b\r\n", 5), std::string(255, 's') + "\r\nnext",
+                                     std::string(254, 's') + "\r\nnext", std::string(256, 's') + "\rnext",
+                                     std::string(300, 's') + "\x1A", std::string(255, 's') + "\x1A"};
+  const std::string filler("\x0C\x0E\x8D\x19\x1B\x9A\x00\x80\xFF abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", 71);
+  for (std::size_t length = 0; length <= 70; ++length) {
+    inputs.push_back(filler.substr(0, length) + "\r\n" + filler);
+    inputs.push_back(filler.substr(0, length) + "\x1A" + filler);
+    inputs.push_back(std::string(100, 'w') + "\r\n" + filler.substr(0, length) + "\r\n" + filler);
+    inputs.push_back(std::string(length, 'w') + "\rY");  // the Y after the line end is the next line's
+    for (std::size_t at = 0; at < length; at += 3) {
+      for (const char c : {'Y', '\0'}) {
+        std::string line(length, 'w');
+        line[at] = c;
+        inputs.push_back(line + "\r\nww");
+      }
+    }
+  }
+  for (const std::string& input : inputs) {
+    for (int failAt : {0, 2}) {
+      EXPECT_EQ(TraceLines(input, block, true, failAt), TraceLines(input, block, false, failAt))
+          << input.size() << " bytes, failing at refill " << failAt;
+    }
   }
 }
 
