@@ -204,31 +204,49 @@ void SkipLine(TextRecord& stream) {
   Flush(stream);
 }
 
-bool ReadWholeLine(TextRecord& stream, ShortText& dest, char watch) {
+namespace {
+
+// ReadLine then SkipLine into dest[0, capacity): answers the line's length
+// and sets seen to whether it holds watch or a NUL.
+std::size_t ReadWholeLineInto(TextRecord& stream, char* dest, std::size_t capacity, char watch, bool& seen) {
   // The usual line: it and its line end lie in the buffer, and the byte after
   // a CR is there too, so neither operation would refill the buffer. Else
   // the two operations start again; what was copied they copy again.
   const std::size_t available = Available(stream);
   if (PendingIoError == 0 && stream.Mode == ModeInput && available > 0) {
     const char* start = stream.BufferAddr + stream.ReadPos;
-    const std::size_t span = std::min(available, sizeof dest.Chars);
-    bool seen = false;
-    const std::size_t n = CopyToLineStop(start, span, dest.Chars, watch, seen);
+    const std::size_t span = std::min(available, capacity);
+    const std::size_t n = CopyToLineStop(start, span, dest, watch, seen);
     if (n < span && (start[n] == CtrlZ || n + 1 < available)) {
-      dest.Length = static_cast<std::uint8_t>(n);
       std::size_t consumed = n;
       if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays
       stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
       Flush(stream);
-      return seen;
+      return n;
     }
   }
-  ReadLine(stream, dest);
+  const std::size_t n = ReadChars(stream, dest, capacity);
   SkipLine(stream);
-  return HoldsCharOrNul(dest.Chars, dest.Length, watch);
+  seen = HoldsCharOrNul(dest, n, watch);
+  return n;
+}
+
+}  // namespace
+
+bool ReadWholeLine(TextRecord& stream, ShortText& dest, char watch) {
+  bool seen = false;
+  dest.Length = static_cast<std::uint8_t>(ReadWholeLineInto(stream, dest.Chars, sizeof dest.Chars, watch, seen));
+  return seen;
 }
 
 void ReadWholeLine(TextRecord& stream, ShortText& dest) { ReadWholeLine(stream, dest, '\0'); }
+
+std::size_t ReadWholeLine(TextRecord& stream, char* dest) {
+  bool seen = false;
+  const std::size_t n = ReadWholeLineInto(stream, dest, NulLineCapacity, '\0', seen);
+  dest[n] = '\0';
+  return n;
+}
 
 bool AtEndRefilling(TextRecord& stream, bool answerWhenBlocked) {
   if (!CanRead(stream)) return answerWhenBlocked;

@@ -41,6 +41,9 @@ void ReadWholeLine(TextRecord& stream, ShortText& dest);
 // The same, answering whether the line read holds watch or a NUL: what a
 // filter looks for in every line, found in the same pass.
 bool ReadWholeLine(TextRecord& stream, ShortText& dest, char watch);
+// The same into a NUL-terminated line (NulLineCapacity + 1 bytes), answering
+// the number of characters read.
+std::size_t ReadWholeLine(TextRecord& stream, char* dest);
 
 // AtEnd where it has to refill the buffer or cannot start.
 bool AtEndRefilling(TextRecord& stream, bool answerWhenBlocked);

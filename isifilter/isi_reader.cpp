@@ -90,10 +90,7 @@ int SlotOfTag(const char* line) {
 }
 
 // Read a line: the line into LineBuffer, then past its end.
-void ReadIsiLine(TextRecord& input) {
-  ReadLine(input, LineBuffer);
-  SkipLine(input);
-}
+void ReadIsiLine(TextRecord& input) { ReadWholeLine(input, LineBuffer); }
 
 // The end of the input. A pending read failure counts as the end too: the
 // reading operations would only deliver empty lines from then on.
@@ -118,9 +115,7 @@ class BodyReader {
   // Reads up to the line that ends the record, or to the end of the input.
   void Read() {
     for (;;) {
-      const std::size_t read = ReadChars(input_, LineBuffer, NulLineCapacity);
-      LineBuffer[read] = '\0';
-      SkipLine(input_);
+      const std::size_t read = ReadWholeLine(input_, LineBuffer);
       // The line that brings the input to its end is not examined.
       if (InputEnded(input_)) return;
       bool recordEnded = false;

@@ -1,6 +1,7 @@
 // The line rules every filter reads its input by.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -172,6 +173,37 @@ TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
           << input.size() << " bytes, failing at refill " << failAt;
     }
   }
+}
+
+// The NUL-terminated form alike, around its 8191-character limit.
+std::vector<LineTrace> TraceNulLines(const std::string& data, std::size_t block, bool whole) {
+  PendingIoError = 0;
+  MemoryStream stream(data, block);
+  std::vector<LineTrace> trace;
+  std::vector<char> line(NulLineCapacity + 1, '#');
+  while (!AtEnd(stream.Record(), true) && trace.size() < 100) {
+    std::size_t n = 0;
+    if (whole) {
+      n = ReadWholeLine(stream.Record(), line.data());
+    } else {
+      ReadLine(stream.Record(), line.data());
+      SkipLine(stream.Record());
+      n = static_cast<std::size_t>(std::find(line.begin(), line.end(), '\0') - line.begin());
+    }
+    trace.push_back({std::to_string(n) + ":" + std::string(line.begin(), line.end()), stream.Consumed(),
+                     stream.Refills(), 0, PendingIoError, false});
+  }
+  PendingIoError = 0;
+  return trace;
+}
+
+TEST_P(TextReadTest, ReadWholeLineIntoANulLineIsReadLineThenSkipLine) {
+  const std::size_t block = GetParam();
+  for (const std::string& input :
+       {std::string("one\r\ntwo\r"), std::string("a\0b\r\nc\x1A" "d"), std::string(8190, 's') + "\r\nnext",
+        std::string(8191, 's') + "\r\nnext", std::string(8192, 's') + "\rnext", std::string(9000, 's') + "\x1A",
+        std::string(40, 's') + "\r\n" + std::string(17, 't') + "\r"})
+    EXPECT_EQ(TraceNulLines(input, block, true), TraceNulLines(input, block, false)) << input.size() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, TextReadTest, ::testing::ValuesIn(MemoryStream::BlockSizes));
