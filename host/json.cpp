@@ -121,21 +121,31 @@ struct Cursor {
   char* out;
 };
 
-// Writes the literal's characters for [p, end) at out, below limit; a block
-// without room for its worst case stops here, and the caller makes more.
+// Writes the literal's characters for [p, end) at out, below limit, where
+// limit - out is at least end - p + Slack; a block with a byte to replace is
+// written only if that still holds after it, else the writing stops there
+// and the caller makes more room.
 template <bool Latin1>
 Cursor Escape(const char* p, const char* const end, char* out, const char* const limit) {
-  char padded[2 * Block];
-  while (p < end) {
-    // The last bytes, where fewer than two blocks are left, are read from a copy.
-    const char* block = p;
-    if (end - p < 2 * Block) {
-      std::memset(padded, 0, sizeof padded);
-      block = static_cast<const char*>(std::memcpy(padded, p, static_cast<std::size_t>(end - p)));
+  // Blocks in place while EscapeBlock can read the block after each one.
+  while (end - p >= 2 * Block) {
+    const unsigned marks = NotPlain<Latin1>(p);
+    if (marks == 0) {
+      std::memcpy(out, p, Block);
+      out += Block;
+    } else {
+      if (limit - out < 5 * Block + (end - p) + Slack) return {p, out};
+      out = EscapeBlock<Latin1>(p, Block, marks, out);
     }
+    p += Block;
+  }
+  // The rest from a copy padded so that EscapeBlock can read on.
+  char padded[3 * Block] = {};
+  std::memcpy(padded, p, static_cast<std::size_t>(end - p));
+  for (const char* block = padded; p < end; block += Block) {
     const std::ptrdiff_t size = std::min(end - p, Block);
     const unsigned marks = NotPlain<Latin1>(block) & ((1u << size) - 1);
-    if (limit - out < (marks != 0 ? 6 * size : size) + Slack) break;
+    if (marks != 0 && limit - out < 5 * size + (end - p) + Slack) break;
     out = EscapeBlock<Latin1>(block, size, marks, out);
     p += size;
   }
