@@ -11,8 +11,8 @@ InputFile::InputFile(const std::string& path, const InputSettings& settings, std
     : path_(path),
       blockSize_(std::max<std::uint16_t>(blockSize, 1)),
       lineEnds_(settings.lineEnds),
-      block_(std::make_unique_for_overwrite<char[]>(blockSize_)),
-      buffer_(std::make_unique_for_overwrite<char[]>(blockSize_)) {
+      block_(new char[blockSize_]),
+      buffer_(new char[blockSize_]) {
   if (!KnownEncoding(settings.encoding)) {
     error_ = "the character set '" + settings.encoding + "' is unknown";
     return;
@@ -86,7 +86,7 @@ long InputFile::ReadSome(char* into, std::size_t size) {
 // The start is kept whole, so that standard input too can be looked at
 // before the filter reads it.
 void InputFile::ReadPreview() {
-  start_ = std::make_unique_for_overwrite<char[]>(PreviewSize);
+  start_.reset(new char[PreviewSize]);
   std::size_t got = 0;
   while (got < PreviewSize) {
     const long n = ReadSome(start_.get() + got, PreviewSize - got);

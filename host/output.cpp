@@ -131,7 +131,7 @@ char* Output::Room(std::size_t size) {
     used_ = 0;  // after a failure nothing more is kept
     if (capacity_ < size) {
       capacity_ = std::max(size, 2 * BlockSize);
-      buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+      buffer_.reset(new char[capacity_]);  // not cleared: only what is kept is written
     }
   }
   return buffer_.get() + used_;
