@@ -11,8 +11,8 @@ InputFile::InputFile(const std::string& path, const InputSettings& settings, std
     : path_(path),
       blockSize_(std::max<std::uint16_t>(blockSize, 1)),
       lineEnds_(settings.lineEnds),
-      block_(blockSize_),
-      buffer_(blockSize_) {
+      block_(new char[blockSize_]),
+      buffer_(new char[blockSize_]) {
   if (!KnownEncoding(settings.encoding)) {
     error_ = "the character set '" + settings.encoding + "' is unknown";
     return;
@@ -37,14 +37,14 @@ InputFile::InputFile(const std::string& path, const InputSettings& settings, std
   if (S_ISREG(info.st_mode)) size_ = static_cast<std::uint64_t>(info.st_size);
 
   ReadPreview();
-  encoding_ = settings.encoding == "auto" ? GuessEncoding(start_, !startIsWhole_) : settings.encoding;
+  encoding_ = settings.encoding == "auto" ? GuessEncoding(Start(), !startIsWhole_) : settings.encoding;
   transcoder_ = std::make_unique<Transcoder>(encoding_, lineEnds_);
 
   std::memset(&record_, 0, sizeof record_);
   record_.Handle = static_cast<std::uint16_t>(fd_);
   record_.Mode = ModeInput;
   record_.BufferSize = blockSize_;
-  record_.BufferAddr = buffer_.data();
+  record_.BufferAddr = buffer_.get();
   record_.TransferRoutine = &InputFile::Transfer;
   InputFile* self = this;
   std::memcpy(record_.UserArea, &self, sizeof self);
@@ -60,7 +60,7 @@ std::string InputFile::Preview() const {
   std::string text;
   if (!transcoder_) return text;
   Transcoder preview(encoding_, lineEnds_);
-  preview.Convert(start_.data(), start_.size(), text);
+  preview.Convert(start_.get(), startSize_, text);
   if (startIsWhole_) preview.Finish(text);
   return text;
 }
@@ -86,22 +86,22 @@ long InputFile::ReadSome(char* into, std::size_t size) {
 // The start is kept whole, so that standard input too can be looked at
 // before the filter reads it.
 void InputFile::ReadPreview() {
-  start_.resize(PreviewSize);
+  start_.reset(new char[PreviewSize]);
   std::size_t got = 0;
   while (got < PreviewSize) {
-    const long n = ReadSome(start_.data() + got, PreviewSize - got);
+    const long n = ReadSome(start_.get() + got, PreviewSize - got);
     if (n < 0) startFailed_ = true;
     if (n == 0) startIsWhole_ = true;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  start_.resize(got);
+  startSize_ = got;
 }
 
 long InputFile::NextBlock(const char*& data) {
-  if (startUsed_ < start_.size()) {
-    const std::size_t n = std::min<std::size_t>(blockSize_, start_.size() - startUsed_);
-    data = start_.data() + startUsed_;
+  if (startUsed_ < startSize_) {
+    const std::size_t n = std::min<std::size_t>(blockSize_, startSize_ - startUsed_);
+    data = start_.get() + startUsed_;
     startUsed_ += n;
     return static_cast<long>(n);
   }
@@ -110,8 +110,8 @@ long InputFile::NextBlock(const char*& data) {
     startFailed_ = false;
     return -1;
   }
-  data = block_.data();
-  return ReadSome(block_.data(), blockSize_);
+  data = block_.get();
+  return ReadSome(block_.get(), blockSize_);
 }
 
 std::uint16_t InputFile::Transfer(TextRecord* record) {
@@ -122,7 +122,7 @@ std::uint16_t InputFile::Transfer(TextRecord* record) {
 
 std::uint16_t InputFile::Deliver() {
   const std::size_t n = std::min<std::size_t>(blockSize_, pending_.size() - pendingUsed_);
-  std::memcpy(buffer_.data(), pending_.data() + pendingUsed_, n);
+  std::memcpy(buffer_.get(), pending_.data() + pendingUsed_, n);
   pendingUsed_ += n;
   record_.DataEnd = static_cast<std::uint16_t>(n);
   delivered_ += n;
@@ -137,10 +137,10 @@ std::uint16_t InputFile::Refill() {
     pending_.clear();
     pendingUsed_ = 0;
     if (finished_) return 0;
-    const bool startDone = startUsed_ >= start_.size() && !startIsWhole_ && !startFailed_;
+    const bool startDone = startUsed_ >= startSize_ && !startIsWhole_ && !startFailed_;
     if (startDone && transcoder_->PassesThrough()) {
       // Nothing to convert: straight into the buffer.
-      const long n = ReadSome(buffer_.data(), blockSize_);
+      const long n = ReadSome(buffer_.get(), blockSize_);
       if (n < 0) return ReadFailure;
       finished_ = n == 0;
       record_.DataEnd = static_cast<std::uint16_t>(n);

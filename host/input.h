@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "textrecord.h"
 #include "transcode.h"
@@ -56,6 +56,7 @@ class InputFile {
   // Reads into the buffer what read(2) gives; -1 on a failure.
   long ReadSome(char* into, std::size_t size);
   void ReadPreview();
+  std::string_view Start() const { return {start_.get(), startSize_}; }
   // The next block of the file: the kept start first, then the rest; 0 at the
   // end, -1 on a failure.
   long NextBlock(const char*& data);
@@ -72,7 +73,10 @@ class InputFile {
   std::uint64_t size_ = 0;
   std::uint64_t converted_ = 0;  // bytes of the file handed to the transcoder or the buffer
   std::uint64_t delivered_ = 0;  // bytes of text put into the buffer
-  std::string start_;            // the file's first PreviewSize bytes
+  // The file's first PreviewSize bytes (startSize_ of them). This buffer and
+  // the two below are left as allocated: only what is read into them is used.
+  std::unique_ptr<char[]> start_;
+  std::size_t startSize_ = 0;
   std::size_t startUsed_ = 0;
   bool startIsWhole_ = false;    // start_ holds the whole file
   bool startFailed_ = false;     // reading the start failed after start_
@@ -80,7 +84,7 @@ class InputFile {
   std::string pending_;          // converted text not yet in the buffer
   std::size_t pendingUsed_ = 0;
   bool finished_ = false;        // the file's end is converted
-  std::vector<char> block_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> block_;
+  std::unique_ptr<char[]> buffer_;
   TextRecord record_{};
 };

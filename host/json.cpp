@@ -1,15 +1,22 @@
 #include "json.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 // What each byte of a text becomes inside a JSON string literal: plain bytes
-// are copied as they are, in runs; the others are replaced by their text.
+// are copied as they are; the others are replaced by their text.
 struct JsonBytes {
   bool plain[256];
-  char text[256][6];
+  char text[256][8];  // eight, so that an entry is stored whole
   unsigned char length[256];
 };
 
@@ -24,7 +31,11 @@ JsonBytes MakeJsonBytes(bool latin1) {
       std::memcpy(text, escape, t.length[c]);
     };
     t.plain[c] = c >= 0x20 && c != '"' && c != '\\' && c != 0x7F && (c < 0x80 || !latin1);
-    if (t.plain[c]) continue;
+    if (t.plain[c]) {
+      text[0] = static_cast<char>(c);
+      t.length[c] = 1;
+      continue;
+    }
     if (c >= 0x80) {
       text[0] = static_cast<char>(0xC0 | (c >> 6));
       text[1] = static_cast<char>(0x80 | (c & 0x3F));
@@ -47,39 +58,145 @@ JsonBytes MakeJsonBytes(bool latin1) {
   return t;
 }
 
-void AppendJson(std::string& out, std::string_view in, const JsonBytes& t) {
-  out += '"';
-  const char* p = in.data();
-  const char* const end = p + in.size();
-  while (p < end) {
-    const char* run = p;
-    while (p < end && t.plain[static_cast<unsigned char>(*p)]) ++p;
-    out.append(run, static_cast<std::size_t>(p - run));
-    if (p == end) break;
-    const auto c = static_cast<unsigned char>(*p++);
-    out.append(t.text[c], t.length[c]);
-  }
-  out += '"';
-}
-
 const JsonBytes JsonUtf8Bytes = MakeJsonBytes(false);
 const JsonBytes JsonLatin1Bytes = MakeJsonBytes(true);
 
+// The literal is written a block of sixteen bytes at a time: the block is
+// stored as it is, and only where it holds bytes that are not plain (below
+// 0x20, '"', '\\', 0x7F, and for 8-bit text 0x80 and above) does the table
+// replace them, each followed by the block's rest stored again. A block is
+// written only with room for its worst case and Slack bytes of scratch past
+// it, so that no store needs a test of its length.
+constexpr std::ptrdiff_t Block = 16;
+constexpr std::ptrdiff_t Slack = 16;
+static_assert(JsonLiteralBound(0) == 2 + Slack);
+
+#if defined(__SSE2__)
+// Bit i set where byte i of the block is not plain.
+template <bool Latin1>
+unsigned NotPlain(const char* block) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  // A signed compare takes 0x80 and above for negative, hence below 0x20;
+  // the unsigned test is min(b, 0x1F) == b.
+  const __m128i low = Latin1 ? _mm_cmplt_epi8(b, _mm_set1_epi8(0x20))
+                             : _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b);
+  const __m128i marks = _mm_or_si128(
+      _mm_or_si128(low, _mm_cmpeq_epi8(b, _mm_set1_epi8('"'))),
+      _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(b, _mm_set1_epi8(0x7F))));
+  return static_cast<unsigned>(_mm_movemask_epi8(marks));
+}
+#else
+template <bool Latin1>
+unsigned NotPlain(const char* block) {
+  unsigned marks = 0;
+  const JsonBytes& t = Latin1 ? JsonLatin1Bytes : JsonUtf8Bytes;
+  for (int i = 0; i < Block; ++i) marks |= t.plain[static_cast<unsigned char>(block[i])] ? 0u : 1u << i;
+  return marks;
+}
+#endif
+
+// Writes the block's size bytes at out, marks telling those that are not
+// plain; answers the end. Reads 2 * Block bytes from block.
+template <bool Latin1>
+char* EscapeBlock(const char* block, std::ptrdiff_t size, unsigned marks, char* out) {
+  const JsonBytes& t = Latin1 ? JsonLatin1Bytes : JsonUtf8Bytes;
+  std::memcpy(out, block, Block);
+  std::ptrdiff_t done = 0;  // bytes of the block written
+  while (marks != 0) {
+    const int at = std::countr_zero(marks);
+    out += at - done;
+    const auto c = static_cast<unsigned char>(block[at]);
+    std::memcpy(out, t.text[c], sizeof t.text[c]);
+    out += t.length[c];
+    done = at + 1;
+    std::memcpy(out, block + done, Block);  // the plain bytes up to the next mark
+    marks &= marks - 1;
+  }
+  return out + (size - done);
+}
+
+// How far the text and the literal got.
+struct Cursor {
+  const char* in;
+  char* out;
+};
+
+// Writes the literal's characters for [p, end) at out, below limit, where
+// limit - out is at least end - p + Slack; a block with a byte to replace is
+// written only if that still holds after it, else the writing stops there
+// and the caller makes more room.
+template <bool Latin1>
+Cursor Escape(const char* p, const char* const end, char* out, const char* const limit) {
+  // Blocks in place while EscapeBlock can read the block after each one.
+  while (end - p >= 2 * Block) {
+    const unsigned marks = NotPlain<Latin1>(p);
+    if (marks == 0) {
+      std::memcpy(out, p, Block);
+      out += Block;
+    } else {
+      if (limit - out < 5 * Block + (end - p) + Slack) return {p, out};
+      out = EscapeBlock<Latin1>(p, Block, marks, out);
+    }
+    p += Block;
+  }
+  // The rest from a copy padded so that EscapeBlock can read on.
+  char padded[3 * Block] = {};
+  std::memcpy(padded, p, static_cast<std::size_t>(end - p));
+  for (const char* block = padded; p < end; block += Block) {
+    const std::ptrdiff_t size = std::min(end - p, Block);
+    const unsigned marks = NotPlain<Latin1>(block) & ((1u << size) - 1);
+    if (marks != 0 && limit - out < 5 * size + (end - p) + Slack) break;
+    out = EscapeBlock<Latin1>(block, size, marks, out);
+    p += size;
+  }
+  return {p, out};
+}
+
+// The whole literal at out, which has room for JsonLiteralBound(in.size()).
+template <bool Latin1>
+char* WriteJson(char* out, std::string_view in) {
+  const char* const limit = out + JsonLiteralBound(in.size()) - 1;  // the closing quote's place at the latest
+  *out++ = '"';
+  out = Escape<Latin1>(in.data(), in.data() + in.size(), out, limit).out;
+  *out++ = '"';
+  return out;
+}
+
+// Appended to a string: room for the text as it is, and more as escapes
+// need it, so that the string is not first filled for the worst case.
+template <bool Latin1>
+void AppendJson(std::string& out, std::string_view in) {
+  const char* p = in.data();
+  const char* const end = p + in.size();
+  std::size_t used = out.size();
+  out.resize(used + in.size() + 2 + Slack);
+  out[used++] = '"';
+  for (;;) {
+    const Cursor got = Escape<Latin1>(p, end, out.data() + used, out.data() + out.size() - 1);
+    used = static_cast<std::size_t>(got.out - out.data());
+    p = got.in;
+    if (p == end) break;
+    out.resize(out.size() + 6 * Block + Slack + static_cast<std::size_t>(end - p) / 2);
+  }
+  out[used++] = '"';
+  out.resize(used);
+}
+
 }  // namespace
 
-void AppendJsonUtf8(std::string& out, std::string_view utf8) { AppendJson(out, utf8, JsonUtf8Bytes); }
-void AppendJsonLatin1(std::string& out, std::string_view bytes) { AppendJson(out, bytes, JsonLatin1Bytes); }
+void AppendJsonUtf8(std::string& out, std::string_view utf8) { AppendJson<false>(out, utf8); }
+void AppendJsonLatin1(std::string& out, std::string_view bytes) { AppendJson<true>(out, bytes); }
+char* WriteJsonUtf8(char* out, std::string_view utf8) { return WriteJson<false>(out, utf8); }
+char* WriteJsonLatin1(char* out, std::string_view bytes) { return WriteJson<true>(out, bytes); }
 
 std::string JsonUtf8(const std::string& utf8) {
   std::string out;
-  out.reserve(utf8.size() + 2);
   AppendJsonUtf8(out, utf8);
   return out;
 }
 
 std::string JsonLatin1(const std::string& bytes) {
   std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8 + 2);
   AppendJsonLatin1(out, bytes);
   return out;
 }

@@ -1,6 +1,7 @@
 // JSON string literals of the texts the writers hold: UTF-8, or the filters'
 // 8-bit bytes read as ISO-8859-1.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,3 +13,12 @@ std::string JsonLatin1(const std::string& bytes);
 // The same literals appended to out.
 void AppendJsonUtf8(std::string& out, std::string_view utf8);
 void AppendJsonLatin1(std::string& out, std::string_view bytes);
+
+// The room writing the literal of a text of size bytes needs: six bytes a
+// byte at most (\u001f), the quotes, and sixteen bytes past the literal's
+// end that the writing may use as scratch.
+constexpr std::size_t JsonLiteralBound(std::size_t size) { return 6 * size + 2 + 16; }
+// The same literals written at out, which has room for
+// JsonLiteralBound(text.size()) bytes; they answer the literal's end.
+char* WriteJsonUtf8(char* out, std::string_view utf8);
+char* WriteJsonLatin1(char* out, std::string_view bytes);

@@ -223,15 +223,15 @@ FilterPlugin* ChooseFilter(const ImportOptions& options, PluginSet& plugins, con
 bool ImportFile(FilterPlugin& plugin, InputFile& input, const std::string& iniPath,
                 ReferenceWriter& writer, Progress& progress, FileSummary& summary) {
   progress.Start(summary.name, input.Size());
+  Reference ref;  // reused from call to call, its slots keeping their room
   for (;;) {
     const std::uint64_t before = input.Position();
-    std::vector<ShownBox> boxes;
-    boxesOfCall = &boxes;
+    ref.boxes.clear();
+    boxesOfCall = &ref.boxes;
     dialogCounter->TakeCount();
     const void* record = plugin.loadRef(HostWindow, &input.Record(), iniPath.c_str());
     boxesOfCall = nullptr;
-    Reference ref = CopyRecord(record, plugin.SlotCount());
-    ref.boxes = std::move(boxes);
+    CopyRecord(record, plugin.SlotCount(), ref);
     if (const char* caption = plugin.Known().TruncationCaption)
       for (const ShownBox& box : ref.boxes) summary.truncated += box.caption == caption;
     // Every record offered but the one delivered (if any) was declined.

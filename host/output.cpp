@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -117,24 +118,44 @@ bool Output::OpenDirect(std::string& error) {
 bool Output::Terminal() const { return fd_ >= 0 && isatty(fd_) != 0; }
 
 void Output::Put(std::string_view text) {
+  if (Failed() || text.empty()) return;
+  std::memcpy(Room(text.size()), text.data(), text.size());
+  Keep(text.size());
+}
+
+// Blocks are written when they reach BlockSize, so that room for a text of up
+// to BlockSize always follows the pending ones.
+char* Output::Room(std::size_t size) {
+  if (capacity_ - used_ < size) {
+    Flush();
+    used_ = 0;  // after a failure nothing more is kept
+    if (capacity_ < size) {
+      capacity_ = std::max(size, 2 * BlockSize);
+      buffer_.reset(new char[capacity_]);  // not cleared: only what is kept is written
+    }
+  }
+  return buffer_.get() + used_;
+}
+
+void Output::Keep(std::size_t n) {
   if (Failed()) return;
-  buffer_ += text;
-  if (interactive_ || buffer_.size() >= BlockSize) Flush();
+  used_ += n;
+  if (interactive_ || used_ >= BlockSize) Flush();
 }
 
 void Output::Flush() {
-  if (buffer_.empty() || Failed()) return;
+  if (used_ == 0 || Failed()) return;
   // An injected failure stores part of the block first, as a full disk does.
   const int injected = Fault(OutputOp::Write);
-  const std::size_t size = injected != 0 ? buffer_.size() / 2 : buffer_.size();
+  const std::size_t size = injected != 0 ? used_ / 2 : used_;
   std::string reason;
   int failure = 0;
   if (replacing_) {
-    if (!replacement_.Write(buffer_.data(), size, reason)) failure = errno;
+    if (!replacement_.Write(buffer_.get(), size, reason)) failure = errno;
   } else {
-    failure = WriteAll(fd_, buffer_.data(), size);
+    failure = WriteAll(fd_, buffer_.get(), size);
   }
-  buffer_.clear();
+  used_ = 0;
   if (injected != 0 || failure != 0) Fail(injected != 0 ? injected : failure);
 }
 

@@ -4,6 +4,8 @@
 // checked: the first failure keeps the rest from being written, and Error()
 // names the output and the system's reason.
 #pragma once
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,8 @@ class Output : public OutputSink {
   // output cannot be made.
   bool Open(const std::string& path, std::string& error);
   void Put(std::string_view text) override;
+  char* Room(std::size_t size) override;
+  void Keep(std::size_t n) override;
   bool Terminal() const override;
 
   bool Failed() const { return !error_.empty(); }
@@ -58,7 +62,11 @@ class Output : public OutputSink {
 
   std::string path_;
   std::string name_ = "standard output";  // for messages
-  std::string buffer_;
+  // The text not yet written: used_ bytes of capacity_, allocated once
+  // (and again only for a text larger than it).
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
   std::string error_;
   int fd_ = -1;             // a directly written output
   bool ownsFd_ = false;

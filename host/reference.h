@@ -30,3 +30,6 @@ inline bool CarriesRecord(const Reference& ref) {
 
 // Copies the record the filter answered (slotCount text slots).
 Reference CopyRecord(const void* record, int slotCount);
+// The same into ref, whose slots keep the room they had for the texts of
+// the next record (its boxes are left as they are).
+void CopyRecord(const void* record, int slotCount, Reference& ref);

@@ -4,6 +4,7 @@
 // Each format lives in a file of its own (raw_writer.cpp, ris_writer.cpp,
 // bibtex_writer.cpp, csljson_writer.cpp, text_writer.cpp).
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,8 +18,19 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual void Put(std::string_view text) = 0;
+  // Room for size bytes of text, written there in place and then kept with
+  // Keep(n), n <= size, before any other call: a writer that knows the most
+  // it will write saves the copy Put makes.
+  virtual char* Room(std::size_t size) {
+    room_.resize(size);
+    return room_.data();
+  }
+  virtual void Keep(std::size_t n) { Put(std::string_view(room_.data(), n)); }
   // True when the text goes to a terminal, where a person reads it.
   virtual bool Terminal() const { return false; }
+
+ private:
+  std::string room_;
 };
 
 // A sink that keeps the text in memory.

@@ -186,10 +186,12 @@ TEST_F(CasFrameTest, StartupResetsTheLibrary) {
 }
 
 // The integrity stamp's CRC is the CRC-32 of zip and PNG, however the bytes
-// are cut into pieces and wherever a piece starts.
+// are cut into pieces and wherever a piece starts, by carry-less
+// multiplication (where the processor has it) and by tables alike.
 TEST(CasCrc32, IsTheZipCrcAtEverySplit) {
   EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
   EXPECT_EQ(Crc32(0, "", 0), 0u);
+  EXPECT_EQ(Crc32ByTables(0, "123456789", 9), 0xCBF43926u);
   const auto bitwise = [](const std::string& bytes) {
     std::uint32_t crc = ~0u;
     for (const unsigned char b : bytes) {
@@ -204,8 +206,11 @@ TEST(CasCrc32, IsTheZipCrcAtEverySplit) {
     for (const std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{8}, length / 2, length}) {
       if (split > length) continue;
       const char* start = bytes.data() + 1;  // not on a word boundary
-      EXPECT_EQ(Crc32(Crc32(0, start, split), start + split, length - split), bitwise(bytes.substr(1, length)))
+      const std::uint32_t expected = bitwise(bytes.substr(1, length));
+      EXPECT_EQ(Crc32(Crc32(0, start, split), start + split, length - split), expected)
           << length << " split at " << split;
+      EXPECT_EQ(Crc32ByTables(Crc32ByTables(0, start, split), start + split, length - split), expected)
+          << length << " split at " << split << ", by tables";
     }
   }
 }

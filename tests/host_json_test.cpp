@@ -1,0 +1,85 @@
+// JSON string literals of 8-bit and UTF-8 texts: each byte that needs it
+// escaped wherever it falls against the blocks the scan takes at once, and
+// texts of escapes only, which take far more room than the text itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json.h"
+
+namespace {
+
+struct ByteCase {
+  char byte;
+  const char* latin1;  // its form in the literal of 8-bit text
+  const char* utf8;    // and in the literal of UTF-8 text
+};
+
+// The bytes at the edges of each class the scan tells apart.
+const ByteCase Bytes[] = {
+    {'"', "\\\"", "\\\""},       {'\\', "\\\\", "\\\\"},     {'\n', "\\n", "\\n"},
+    {'\r', "\\r", "\\r"},        {'\t', "\\t", "\\t"},       {'\0', "\\u0000", "\\u0000"},
+    {'\x1F', "\\u001f", "\\u001f"}, {'\x7F', "\\u007f", "\\u007f"}, {'\x80', "\xC2\x80", "\x80"},
+    {'\xE9', "\xC3\xA9", "\xE9"}, {'\xFF', "\xC3\xBF", "\xFF"}, {' ', " ", " "},
+    {'!', "!", "!"},             {'#', "#", "#"},            {'[', "[", "["},
+    {']', "]", "]"},             {'~', "~", "~"},
+};
+
+// The literal by each of the two ways of writing it, which must agree: the
+// text read from an allocation of its exact size, the written literal put
+// into one of exactly the room it is promised (where the address sanitizer
+// sees a step past either).
+std::string Literal(const std::string& text, bool latin1) {
+  const auto exact = std::make_unique<char[]>(text.size());
+  std::copy(text.begin(), text.end(), exact.get());
+  const std::string_view in(exact.get(), text.size());
+  std::string appended = "x";
+  (latin1 ? AppendJsonLatin1 : AppendJsonUtf8)(appended, in);
+  std::vector<char> room(JsonLiteralBound(text.size()));
+  char* end = (latin1 ? WriteJsonLatin1 : WriteJsonUtf8)(room.data(), in);
+  const std::string written(room.data(), static_cast<std::size_t>(end - room.data()));
+  EXPECT_EQ("x" + written, appended);
+  EXPECT_EQ(written, latin1 ? JsonLatin1(text) : JsonUtf8(text));
+  return written;
+}
+
+TEST(JsonLiterals, EachByteIsEscapedAtEveryPlaceInTextsOfEveryLength) {
+  const std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (const ByteCase& c : Bytes) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string text = plain.substr(0, length);
+        text[at] = c.byte;
+        const std::string before = text.substr(0, at);
+        const std::string after = text.substr(at + 1);
+        SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(c.byte)) + " at " + std::to_string(at) +
+                     " of " + std::to_string(length));
+        EXPECT_EQ(Literal(text, true), "\"" + before + c.latin1 + after + "\"");
+        EXPECT_EQ(Literal(text, false), "\"" + before + c.utf8 + after + "\"");
+      }
+    }
+  }
+}
+
+TEST(JsonLiterals, TextsOfEscapesOnlyGetAllTheRoomTheyNeed) {
+  for (const std::size_t length : {0u, 1u, 15u, 16u, 17u, 100u, 1000u}) {
+    std::string expected = "\"";
+    for (std::size_t i = 0; i < length; ++i) expected += "\\u0001";
+    expected += "\"";
+    EXPECT_EQ(Literal(std::string(length, '\x01'), true), expected);
+    EXPECT_EQ(Literal(std::string(length, '\x01'), false), expected);
+  }
+  std::string mixed;
+  std::string expected = "\"";
+  for (int i = 0; i < 500; ++i) {
+    mixed += i % 3 == 0 ? "\x02" : i % 3 == 1 ? "\xF6" : "plain text, then ";
+    expected += i % 3 == 0 ? "\\u0002" : i % 3 == 1 ? "\xC3\xB6" : "plain text, then ";
+  }
+  EXPECT_EQ(Literal(mixed, true), expected + "\"");
+}
+
+}  // namespace
