@@ -55,6 +55,20 @@ std::size_t AsciiRun(const char* p, const char* end) {
 // A byte that OneLine makes part of a gap: a control character or a blank.
 bool IsGap(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 
+// True when the eight bytes are printable ASCII (0x20 to 0x7E) with no two
+// blanks side by side: OneLine copies such a block as it is, unless its first
+// byte is a blank that follows a gap. Each byte is below 0x80 once the first
+// test has passed, so the sums below carry into no other byte.
+bool PlainBlock(std::uint64_t block) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t high = 0x8080808080808080u;
+  if ((block & high) != 0) return false;
+  if (((block + 0x60 * ones) & high) != high) return false;  // a byte below 0x20
+  if (((block + ones) & high) != 0) return false;            // 0x7F
+  const std::uint64_t blank = ~((block ^ (0x20 * ones)) + 0x7F * ones) & high;
+  return (blank & (blank << 8)) == 0;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view s) {
@@ -121,8 +135,52 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
+void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
+  // Room for the most the text can give, three bytes for each of its bytes,
+  // written through a pointer and cut to size at the end (as OneLine does).
+  const std::size_t start = out.size();
+  out.resize(start + 3 * ansi.size());
+  char* const begin = out.data() + start;
+  char* to = begin;
+  const char* p = ansi.data();
+  const char* const end = p + ansi.size();
+  bool lastGap = true;
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t block;
+      std::memcpy(&block, p, 8);
+      if (PlainBlock(block) && !(lastGap && *p == ' ')) {
+        std::memcpy(to, p, 8);
+        to += 8;
+        p += 8;
+        lastGap = p[-1] == ' ';
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(*p++);
+    if (c >= 0x80) {
+      // No byte of a character beyond ASCII is a gap.
+      std::memcpy(to, AnsiUtf8Bytes.text[c - 0x80], 3);
+      to += AnsiUtf8Bytes.length[c - 0x80];
+      lastGap = false;
+      continue;
+    }
+    const bool gap = IsGap(static_cast<char>(c));
+    *to = gap ? ' ' : static_cast<char>(c);
+    to += !(gap && lastGap);
+    lastGap = gap;
+  }
+  if (to != begin && to[-1] == ' ') --to;
+  out.resize(start + static_cast<std::size_t>(to - begin));
+}
+
 std::string AsciiStem(std::string_view ansi) {
   std::string out;
+  AppendAsciiStem(out, ansi);
+  return out;
+}
+
+void AppendAsciiStem(std::string& out, std::string_view ansi) {
   for (const char ch : ansi) {
     const auto c = static_cast<unsigned char>(ch);
     if (c >= 'A' && c <= 'Z') {
@@ -141,5 +199,4 @@ std::string AsciiStem(std::string_view ansi) {
       out += 'y';
     }
   }
-  return out;
 }

@@ -18,6 +18,12 @@ std::vector<std::string> SplitItems(std::string_view text);
 // characters and blanks inside made one space.
 std::string OneLine(std::string_view text);
 
+// Appends OneLine(Utf8FromAnsi(ansi)) to out, in one pass over the bytes and
+// without a string of its own: what every field of a reference goes through.
+void AppendOneLineUtf8(std::string& out, std::string_view ansi);
+
 // Lower-case ASCII letters and digits of 8-bit text, accented Windows-1252
 // letters folded to their base letters ("M\xFCller" gives "muller").
 std::string AsciiStem(std::string_view ansi);
+// The same stem appended to out.
+void AppendAsciiStem(std::string& out, std::string_view ansi);
