@@ -12,19 +12,6 @@ namespace {
 constexpr std::size_t Width = 78;
 constexpr std::size_t LabelWidth = 11;  // "  Keywords:" and the like
 
-// Characters (code points) of UTF-8 text.
-std::size_t Columns(std::string_view utf8) {
-  std::size_t n = 0;
-  for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-std::string Join(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : "; ") + item;
-  return out;
-}
-
 const char* KindName(EntryKind kind) {
   switch (kind) {
     case EntryKind::Article: return "Article";
@@ -42,9 +29,13 @@ class TextWriter : public ReferenceWriter {
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
-    const Entry e = MakeEntry(ref);
+    MakeEntry(ref, e_);
+    const Entry& e = e_;
     text_.assign(count_ == 0 ? 0 : 1, '\n');
-    text_ += std::to_string(++count_) + ". " + KindName(e.kind) + "\n";
+    text_ += std::to_string(++count_);
+    text_ += ". ";
+    text_ += KindName(e.kind);
+    text_ += '\n';
     Line("Authors", Join(e.authors));
     Line("Editors", Join(e.editors));
     Line("Title", e.title);
@@ -62,39 +53,67 @@ class TextWriter : public ReferenceWriter {
   }
 
  private:
+  const std::string& Join(const std::vector<std::string>& items) {
+    join_.clear();
+    for (const std::string& item : items) {
+      if (!join_.empty()) join_ += "; ";
+      join_ += item;
+    }
+    return join_;
+  }
+
   // Words wrapped at Width, continuation lines indented under the value.
-  void Line(const std::string& label, const std::string& value) {
+  // Words that stay on one line with a single blank between them in the
+  // value as well are copied as one piece.
+  void Line(const char* label, std::string_view value) {
     if (value.empty()) return;
-    std::string head = "  " + label + ":";
-    head.resize(std::max(head.size() + 1, LabelWidth + 1), ' ');
-    text_ += head;
-    std::size_t column = head.size();
+    const std::size_t lineStart = text_.size();
+    text_ += "  ";
+    text_ += label;
+    text_ += ':';
+    const std::size_t indent = std::max(text_.size() - lineStart + 1, LabelWidth + 1);
+    text_.resize(lineStart + indent, ' ');
+    std::size_t column = indent;
     bool first = true;
-    const std::string_view rest(value);
-    for (std::size_t pos = 0; pos < rest.size();) {
-      const std::size_t end = std::min(rest.find(' ', pos), rest.size());
-      const std::string_view word = rest.substr(pos, end - pos);
+    const char* const data = value.data();
+    std::size_t pieceStart = 0, pieceEnd = 0;  // the words not yet copied
+    const auto flush = [&] { text_.append(data + pieceStart, pieceEnd - pieceStart); };
+    for (std::size_t pos = 0; pos < value.size();) {
+      // The word at pos and its width in characters (code points), in one pass.
+      std::size_t end = pos, columns = 0;
+      for (; end < value.size() && data[end] != ' '; ++end) columns += (static_cast<unsigned char>(data[end]) & 0xC0) != 0x80;
+      const std::size_t start = pos;
       pos = end + 1;
-      if (word.empty()) continue;
-      const std::size_t columns = Columns(word);
-      if (!first && column + 1 + columns > Width) {
+      if (end == start) continue;
+      if (first) {
+        pieceStart = start;
+      } else if (column + 1 + columns > Width) {
+        flush();
         text_ += '\n';
-        text_.append(head.size(), ' ');
-        column = head.size();
-      } else if (!first) {
+        text_.append(indent, ' ');
+        column = indent;
+        pieceStart = start;
+      } else if (start == pieceEnd + 1) {
+        ++column;  // the blank between stays part of the piece
+      } else {
+        flush();
         text_ += ' ';
         ++column;
+        pieceStart = start;
       }
-      text_ += word;
+      pieceEnd = end;
       column += columns;
       first = false;
     }
+    flush();
     text_ += "\n";
   }
 
   OutputSink& out_;
   bool terminal_;
-  std::string text_;
+  std::string text_;  // these three reused from reference to reference
+  Entry e_;
+  std::string join_;
   long count_ = 0;
 };
 
