@@ -1,7 +1,13 @@
 #include "text.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -52,22 +58,52 @@ std::size_t AsciiRun(const char* p, const char* end) {
   return static_cast<std::size_t>(q - p);
 }
 
+// The number of bytes from 0x80 on, eight at a time: the top bits of a block
+// moved to the bottom of each byte and summed into its top byte.
+std::size_t CountBeyondAscii(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::size_t n = 0;
+  for (std::uint64_t block; end - p >= 8; p += 8) {
+    std::memcpy(&block, p, 8);
+    n += (((block >> 7) & 0x0101010101010101u) * 0x0101010101010101u) >> 56;
+  }
+  for (; p < end; ++p) n += static_cast<unsigned char>(*p) >> 7;
+  return n;
+}
+
 // A byte that OneLine makes part of a gap: a control character or a blank.
 bool IsGap(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 
-// True when the eight bytes are printable ASCII (0x20 to 0x7E) with no two
-// blanks side by side: OneLine copies such a block as it is, unless its first
-// byte is a blank that follows a gap. Each byte is below 0x80 once the first
-// test has passed, so the sums below carry into no other byte.
-bool PlainBlock(std::uint64_t block) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t high = 0x8080808080808080u;
-  if ((block & high) != 0) return false;
-  if (((block + 0x60 * ones) & high) != high) return false;  // a byte below 0x20
-  if (((block + ones) & high) != 0) return false;            // 0x7F
-  const std::uint64_t blank = ~((block ^ (0x20 * ones)) + 0x7F * ones) & high;
-  return (blank & (blank << 8)) == 0;
+// The number of bytes at p that OneLine copies as they are: printable ASCII
+// (0x20 to 0x7E) with no blank after a gap (lastGap: the byte before p was
+// one). Looks at one block of bytes at most, all of them before end.
+#if defined(__SSE2__)
+constexpr std::ptrdiff_t PlainBlock = 16;
+std::size_t PlainRun(const char* p, const char* end, bool lastGap) {
+  if (end - p < PlainBlock) return 0;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Signed compare: the bytes from 0x80 on are below 0x20 too.
+  const __m128i control = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+  const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+  const __m128i blankAfterBlank = _mm_and_si128(blank, _mm_slli_si128(blank, 1));
+  auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, blankAfterBlank)));
+  if (lastGap && *p == ' ') stops |= 1;
+  return stops == 0 ? PlainBlock : static_cast<std::size_t>(std::countr_zero(stops));
 }
+#else
+constexpr std::ptrdiff_t PlainBlock = 8;
+std::size_t PlainRun(const char* p, const char* end, bool lastGap) {
+  if (end - p < PlainBlock) return 0;
+  std::size_t n = 0;
+  for (; n < PlainBlock; lastGap = p[n++] == ' ') {
+    const auto c = static_cast<unsigned char>(p[n]);
+    if (c < 0x20 || c >= 0x7F || (c == ' ' && lastGap)) break;
+  }
+  return n;
+}
+#endif
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -136,27 +172,30 @@ std::string OneLine(std::string_view text) {
 }
 
 void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
-  // Room for the most the text can give, three bytes for each of its bytes,
-  // written through a pointer and cut to size at the end (as OneLine does).
+  // Room for the most the text can give, written through a pointer and cut
+  // to size at the end (as OneLine does): its bytes and two more for each
+  // byte beyond ASCII. That is room for every write below too: a whole
+  // block is copied only with a block still to read, and a byte beyond
+  // ASCII writes three bytes with room for at least three left. Exact room
+  // keeps a short item within the string's own buffer.
+  const std::size_t beyondAscii = CountBeyondAscii(ansi);
   const std::size_t start = out.size();
-  out.resize(start + 3 * ansi.size());
+  out.resize(start + ansi.size() + 2 * beyondAscii);
   char* const begin = out.data() + start;
   char* to = begin;
   const char* p = ansi.data();
   const char* const end = p + ansi.size();
   bool lastGap = true;
   while (p < end) {
-    if (end - p >= 8) {
-      std::uint64_t block;
-      std::memcpy(&block, p, 8);
-      if (PlainBlock(block) && !(lastGap && *p == ' ')) {
-        std::memcpy(to, p, 8);
-        to += 8;
-        p += 8;
-        lastGap = p[-1] == ' ';
-        continue;
-      }
+    const std::size_t run = PlainRun(p, end, lastGap);
+    if (run > 0) {
+      std::memcpy(to, p, PlainBlock);  // the whole block: one move, room enough
+      to += run;
+      p += run;
+      lastGap = p[-1] == ' ';
+      continue;
     }
+    // The byte that ended the run, or one of the last few.
     const auto c = static_cast<unsigned char>(*p++);
     if (c >= 0x80) {
       // No byte of a character beyond ASCII is a gap.

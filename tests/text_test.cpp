@@ -1,6 +1,6 @@
 // The host's text helpers where they work a block at a time: the one-pass
 // field conversion must give what OneLine of the UTF-8 gives, wherever in a
-// block of eight bytes a blank, a control character or a byte beyond ASCII
+// block of bytes a blank, a control character or a byte beyond ASCII
 // falls, and whatever the buffer already holds.
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ TEST(FieldConversion, GivesOneLineOfTheUtf8) {
   for (const std::string& c : cases) EXPECT_EQ(Converted(c), OneLine(Utf8FromAnsi(c))) << c;
 }
 
-// Each piece at each offset of a text three blocks long.
+// Each piece at each offset of a text three blocks long (of 16 bytes).
 TEST(FieldConversion, GivesOneLineOfTheUtf8AtEveryBlockOffset) {
-  const std::string base = "abcdefgh ijklmno pqrstuv wxyz!";
+  const std::string base = "abcdefgh ijklmno pqrstuv wxyz! 0123456789 ABCDEFG";
   const std::string pieces[] = {" ", "  ", "\t", "\r\n", " \x01 ", "\x7F", "\xE9", "\x81", "~", " \xE9 "};
   for (const std::string& piece : pieces) {
     for (std::size_t at = 0; at <= base.size(); ++at) {
