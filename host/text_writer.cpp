@@ -1,6 +1,8 @@
 // The readable listing: one block per reference, a field per line, long
 // values wrapped under their label.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "bibentry.h"
@@ -11,6 +13,28 @@ namespace {
 
 constexpr std::size_t Width = 78;
 constexpr std::size_t LabelWidth = 11;  // "  Keywords:" and the like
+
+// True when the text is ASCII with no two blanks side by side, tested
+// eight bytes at a time (each below 0x80 once the first test has passed, so
+// the sum finding the blanks carries into no other byte).
+bool AsciiSingleBlanks(std::string_view text) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t high = 0x8080808080808080u;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  char before = 0;
+  for (std::uint64_t block; end - p >= 8; p += 8) {
+    std::memcpy(&block, p, 8);
+    if ((block & high) != 0) return false;
+    const std::uint64_t blank = ~((block ^ (0x20 * ones)) + 0x7F * ones) & high;
+    if ((blank & (blank << 8)) != 0 || (before == ' ' && *p == ' ')) return false;
+    before = p[7];
+  }
+  for (; p < end; before = *p++) {
+    if (static_cast<unsigned char>(*p) >= 0x80 || (*p == ' ' && before == ' ')) return false;
+  }
+  return true;
+}
 
 const char* KindName(EntryKind kind) {
   switch (kind) {
@@ -63,8 +87,6 @@ class TextWriter : public ReferenceWriter {
   }
 
   // Words wrapped at Width, continuation lines indented under the value.
-  // Words that stay on one line with a single blank between them in the
-  // value as well are copied as one piece.
   void Line(const char* label, std::string_view value) {
     if (value.empty()) return;
     const std::size_t lineStart = text_.size();
@@ -73,40 +95,69 @@ class TextWriter : public ReferenceWriter {
     text_ += ':';
     const std::size_t indent = std::max(text_.size() - lineStart + 1, LabelWidth + 1);
     text_.resize(lineStart + indent, ' ');
+    // Blanks at the ends are empty words, which give nothing.
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    const std::size_t room = Width > indent ? Width - indent : 0;
+    for (std::size_t pos = 0; pos < value.size();) {
+      // ASCII with single blanks, a line's worth or the rest: its columns
+      // are its bytes, and the line ends at the last blank within reach.
+      const std::string_view rest = value.substr(pos);
+      if (rest.size() <= room && AsciiSingleBlanks(rest)) {
+        text_ += rest;
+        break;
+      }
+      const std::size_t blank = rest.size() > room ? rest.rfind(' ', room) : std::string_view::npos;
+      if (blank != std::string_view::npos && blank > 0 && AsciiSingleBlanks(rest.substr(0, room + 1))) {
+        text_ += rest.substr(0, blank);
+        NewLine(indent);
+        pos += blank + 1;
+        while (pos < value.size() && value[pos] == ' ') ++pos;
+        continue;
+      }
+      pos = WrapOneLine(value, pos, indent);
+    }
+    text_ += "\n";
+  }
+
+  // Writes the words from pos (not a blank) on the line begun, one by one:
+  // the words that stay on one line with a single blank between them in
+  // the value as well are copied as one piece. Returns where the next line
+  // begins (the end of the value when it is done), its break written.
+  std::size_t WrapOneLine(std::string_view value, std::size_t pos, std::size_t indent) {
+    const char* const data = value.data();
     std::size_t column = indent;
     bool first = true;
-    const char* const data = value.data();
-    std::size_t pieceStart = 0, pieceEnd = 0;  // the words not yet copied
+    std::size_t pieceStart = pos, pieceEnd = pos;  // the words not yet copied
     const auto flush = [&] { text_.append(data + pieceStart, pieceEnd - pieceStart); };
-    for (std::size_t pos = 0; pos < value.size();) {
+    while (pos < value.size()) {
       // The word at pos and its width in characters (code points), in one pass.
       std::size_t end = pos, columns = 0;
       for (; end < value.size() && data[end] != ' '; ++end) columns += (static_cast<unsigned char>(data[end]) & 0xC0) != 0x80;
       const std::size_t start = pos;
       pos = end + 1;
       if (end == start) continue;
-      if (first) {
-        pieceStart = start;
-      } else if (column + 1 + columns > Width) {
+      if (!first && column + 1 + columns > Width) {
         flush();
-        text_ += '\n';
-        text_.append(indent, ' ');
-        column = indent;
-        pieceStart = start;
-      } else if (start == pieceEnd + 1) {
-        ++column;  // the blank between stays part of the piece
-      } else {
+        NewLine(indent);
+        return start;
+      }
+      if (!first && start != pieceEnd + 1) {
         flush();
         text_ += ' ';
-        ++column;
         pieceStart = start;
       }
+      column += (first ? 0 : 1) + columns;
       pieceEnd = end;
-      column += columns;
       first = false;
     }
     flush();
-    text_ += "\n";
+    return value.size();
+  }
+
+  void NewLine(std::size_t indent) {
+    text_ += '\n';
+    text_.append(indent, ' ');
   }
 
   OutputSink& out_;
