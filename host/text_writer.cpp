@@ -14,26 +14,40 @@ namespace {
 constexpr std::size_t Width = 78;
 constexpr std::size_t LabelWidth = 11;  // "  Keywords:" and the like
 
-// True when the text is ASCII with no two blanks side by side, tested
-// eight bytes at a time (each below 0x80 once the first test has passed, so
-// the sum finding the blanks carries into no other byte).
-bool AsciiSingleBlanks(std::string_view text) {
+// The first characters (code points) of UTF-8 text, at most limit of them,
+// and whether two blanks stand side by side among them.
+struct Prefix {
+  std::size_t bytes = 0;
+  std::size_t characters = 0;
+  bool blankPair = false;
+};
+
+// Eight bytes at a time while a whole block cannot pass the limit: the
+// bytes that begin no character (0b10xxxxxx) are marked by their top bit,
+// moved to the bottom of each byte and summed into the top byte; a blank is
+// a byte whose xor with a blank is zero, found exactly from the sum of its
+// low seven bits and its top bit.
+Prefix FirstCharacters(std::string_view utf8, std::size_t limit) {
   constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t high = 0x8080808080808080u;
-  const char* p = text.data();
-  const char* const end = p + text.size();
+  constexpr std::uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+  Prefix n;
   char before = 0;
-  for (std::uint64_t block; end - p >= 8; p += 8) {
-    std::memcpy(&block, p, 8);
-    if ((block & high) != 0) return false;
-    const std::uint64_t blank = ~((block ^ (0x20 * ones)) + 0x7F * ones) & high;
-    if ((blank & (blank << 8)) != 0 || (before == ' ' && *p == ' ')) return false;
-    before = p[7];
+  for (std::uint64_t block; utf8.size() - n.bytes >= 8 && n.characters + 8 <= limit; n.bytes += 8) {
+    std::memcpy(&block, utf8.data() + n.bytes, 8);
+    const std::uint64_t continuation = block & ~(block << 1) & ~low;
+    n.characters += 8 - (((continuation >> 7) * ones) >> 56);
+    const std::uint64_t x = block ^ (0x20 * ones);
+    const std::uint64_t blank = ~(((x & low) + low) | x) & ~low;
+    n.blankPair = n.blankPair || (blank & (blank << 8)) != 0 || (before == ' ' && utf8[n.bytes] == ' ');
+    before = utf8[n.bytes + 7];
   }
-  for (; p < end; before = *p++) {
-    if (static_cast<unsigned char>(*p) >= 0x80 || (*p == ' ' && before == ' ')) return false;
+  for (; n.bytes < utf8.size(); before = utf8[n.bytes++]) {
+    const bool starts = (static_cast<unsigned char>(utf8[n.bytes]) & 0xC0) != 0x80;
+    if (starts && n.characters == limit) break;
+    n.characters += starts;
+    n.blankPair = n.blankPair || (before == ' ' && utf8[n.bytes] == ' ');
   }
-  return true;
+  return n;
 }
 
 const char* KindName(EntryKind kind) {
@@ -98,24 +112,31 @@ class TextWriter : public ReferenceWriter {
     // Blanks at the ends are empty words, which give nothing.
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    // Where a line's reach has single blanks (as every value of an entry
+    // has), the line is the words up to the last blank within reach of the
+    // width, copied whole, or a first word too long for it standing alone.
     const std::size_t room = Width > indent ? Width - indent : 0;
     for (std::size_t pos = 0; pos < value.size();) {
-      // ASCII with single blanks, a line's worth or the rest: its columns
-      // are its bytes, and the line ends at the last blank within reach.
+      while (pos < value.size() && value[pos] == ' ') ++pos;  // empty words begin no line
       const std::string_view rest = value.substr(pos);
-      if (rest.size() <= room && AsciiSingleBlanks(rest)) {
+      const Prefix reach = FirstCharacters(rest, room + 1);
+      if (reach.blankPair || room == 0) {
+        pos = WrapOneLine(value, pos, indent);
+        continue;
+      }
+      if (reach.characters <= room) {
         text_ += rest;
         break;
       }
-      const std::size_t blank = rest.size() > room ? rest.rfind(' ', room) : std::string_view::npos;
-      if (blank != std::string_view::npos && blank > 0 && AsciiSingleBlanks(rest.substr(0, room + 1))) {
-        text_ += rest.substr(0, blank);
-        NewLine(indent);
-        pos += blank + 1;
-        while (pos < value.size() && value[pos] == ' ') ++pos;
-        continue;
+      std::size_t end = rest.substr(0, reach.bytes).rfind(' ');
+      if (end == std::string_view::npos) end = rest.find(' ');
+      if (end == std::string_view::npos) {
+        text_ += rest;
+        break;
       }
-      pos = WrapOneLine(value, pos, indent);
+      text_ += rest.substr(0, end);
+      NewLine(indent);
+      pos += end + 1;
     }
     text_ += "\n";
   }
