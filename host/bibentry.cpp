@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "known_filters.h"
 #include "text.h"
@@ -21,6 +26,21 @@ void Field(const Reference& ref, int slot, std::string& out) {
   if (const auto& text = ref.Slot(slot)) AppendOneLineUtf8(out, *text);
 }
 
+// The first CR or LF from p on (end for none), sixteen bytes at a time
+// where SSE2 is there and sixteen are left.
+const char* LineEnd(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int ends = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    if (ends != 0) return p + std::countr_zero(static_cast<unsigned>(ends));
+  }
+#endif
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
 // Calls each with every line of the text (split at each CR and each LF),
 // empty ones too.
 template <typename F>
@@ -29,7 +49,7 @@ void ForEachLine(std::string_view text, F each) {
   const char* const end = p + text.size();
   for (;;) {
     const char* start = p;
-    while (p < end && *p != '\r' && *p != '\n') ++p;
+    p = LineEnd(p, end);
     each(std::string_view(start, static_cast<std::size_t>(p - start)));
     if (p == end) return;
     ++p;

@@ -77,11 +77,28 @@ bool IsGap(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 
 // The number of bytes at p that OneLine copies as they are: printable ASCII
 // (0x20 to 0x7E) with no blank after a gap (lastGap: the byte before p was
-// one). Looks at one block of bytes at most, all of them before end.
+// one). Each looks at one block of bytes, all of them before end.
+
+// Eight bytes, all of them or none. Each byte is below 0x80 once the first
+// test has passed, so the sums below carry into no other byte.
+std::size_t PlainEight(const char* p, bool lastGap) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t high = 0x8080808080808080u;
+  std::uint64_t block;
+  std::memcpy(&block, p, 8);
+  if ((block & high) != 0) return 0;
+  if (((block + 0x60 * ones) & high) != high) return 0;  // a byte below 0x20
+  if (((block + ones) & high) != 0) return 0;            // 0x7F
+  const std::uint64_t blank = ~((block ^ (0x20 * ones)) + 0x7F * ones) & high;
+  if ((blank & (blank << 8)) != 0 || (lastGap && *p == ' ')) return 0;
+  return 8;
+}
+
 #if defined(__SSE2__)
-constexpr std::ptrdiff_t PlainBlock = 16;
+// Sixteen bytes up to the first that is not plain; with fewer than sixteen
+// left, eight.
 std::size_t PlainRun(const char* p, const char* end, bool lastGap) {
-  if (end - p < PlainBlock) return 0;
+  if (end - p < 16) return end - p >= 8 ? PlainEight(p, lastGap) : 0;
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // Signed compare: the bytes from 0x80 on are below 0x20 too.
   const __m128i control = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
@@ -90,18 +107,11 @@ std::size_t PlainRun(const char* p, const char* end, bool lastGap) {
   const __m128i blankAfterBlank = _mm_and_si128(blank, _mm_slli_si128(blank, 1));
   auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, blankAfterBlank)));
   if (lastGap && *p == ' ') stops |= 1;
-  return stops == 0 ? PlainBlock : static_cast<std::size_t>(std::countr_zero(stops));
+  return stops == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(stops));
 }
 #else
-constexpr std::ptrdiff_t PlainBlock = 8;
 std::size_t PlainRun(const char* p, const char* end, bool lastGap) {
-  if (end - p < PlainBlock) return 0;
-  std::size_t n = 0;
-  for (; n < PlainBlock; lastGap = p[n++] == ' ') {
-    const auto c = static_cast<unsigned char>(p[n]);
-    if (c < 0x20 || c >= 0x7F || (c == ' ' && lastGap)) break;
-  }
-  return n;
+  return end - p >= 8 ? PlainEight(p, lastGap) : 0;
 }
 #endif
 
@@ -189,7 +199,12 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
   while (p < end) {
     const std::size_t run = PlainRun(p, end, lastGap);
     if (run > 0) {
-      std::memcpy(to, p, PlainBlock);  // the whole block: one move, room enough
+      // The whole block in one move: room enough, as it is still to read.
+      if (end - p >= 16) {
+        std::memcpy(to, p, 16);
+      } else {
+        std::memcpy(to, p, 8);
+      }
       to += run;
       p += run;
       lastGap = p[-1] == ' ';
