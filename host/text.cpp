@@ -58,20 +58,6 @@ std::size_t AsciiRun(const char* p, const char* end) {
   return static_cast<std::size_t>(q - p);
 }
 
-// The number of bytes from 0x80 on, eight at a time: the top bits of a block
-// moved to the bottom of each byte and summed into its top byte.
-std::size_t CountBeyondAscii(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  std::size_t n = 0;
-  for (std::uint64_t block; end - p >= 8; p += 8) {
-    std::memcpy(&block, p, 8);
-    n += (((block >> 7) & 0x0101010101010101u) * 0x0101010101010101u) >> 56;
-  }
-  for (; p < end; ++p) n += static_cast<unsigned char>(*p) >> 7;
-  return n;
-}
-
 // A byte that OneLine makes part of a gap: a control character or a blank.
 bool IsGap(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 
@@ -182,17 +168,17 @@ std::string OneLine(std::string_view text) {
 }
 
 void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
-  // Room for the most the text can give, written through a pointer and cut
-  // to size at the end (as OneLine does): its bytes and two more for each
-  // byte beyond ASCII. That is room for every write below too: a whole
-  // block is copied only with a block still to read, and a byte beyond
-  // ASCII writes three bytes with room for at least three left. Exact room
-  // keeps a short item within the string's own buffer.
-  const std::size_t beyondAscii = CountBeyondAscii(ansi);
+  // Written through a pointer into room made beforehand, and cut to size at
+  // the end (as OneLine does). Room for the text's own size is room for the
+  // ASCII, which never grows, and for every whole block copied, as it is
+  // still to read; a byte beyond ASCII writes three bytes and gives up to
+  // two more than it takes, so the first one short of that makes room for
+  // three bytes per byte left. The room starts exact, so a short item stays
+  // within the string's own buffer.
   const std::size_t start = out.size();
-  out.resize(start + ansi.size() + 2 * beyondAscii);
-  char* const begin = out.data() + start;
-  char* to = begin;
+  out.resize(start + ansi.size());
+  char* to = out.data() + start;
+  char* limit = out.data() + out.size();
   const char* p = ansi.data();
   const char* const end = p + ansi.size();
   bool lastGap = true;
@@ -213,6 +199,13 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
     // The byte that ended the run, or one of the last few.
     const auto c = static_cast<unsigned char>(*p++);
     if (c >= 0x80) {
+      const auto left = static_cast<std::size_t>(end - p);  // after this byte
+      if (static_cast<std::size_t>(limit - to) < left + 3) {
+        const auto at = static_cast<std::size_t>(to - out.data());
+        out.resize(out.size() + 2 * (left + 1));
+        to = out.data() + at;
+        limit = out.data() + out.size();
+      }
       // No byte of a character beyond ASCII is a gap.
       std::memcpy(to, AnsiUtf8Bytes.text[c - 0x80], 3);
       to += AnsiUtf8Bytes.length[c - 0x80];
@@ -224,8 +217,8 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
     to += !(gap && lastGap);
     lastGap = gap;
   }
-  if (to != begin && to[-1] == ' ') --to;
-  out.resize(start + static_cast<std::size_t>(to - begin));
+  if (to != out.data() + start && to[-1] == ' ') --to;
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::string AsciiStem(std::string_view ansi) {

@@ -31,6 +31,8 @@ TEST(FieldConversion, GivesOneLineOfTheUtf8) {
       "M\xFCller, Hans-J\xFCrgen",
       "\x80\x81\x8D\x8F\x90\x9D\x9F\xFF",
       "ctrl\x01\x7F\x1F" "chars~ ",
+      std::string(40, '\x80'),  // three bytes of UTF-8 each, the most there is
+      std::string(33, 'a') + std::string(50, '\xE9') + " \x80",
   };
   for (const std::string& c : cases) EXPECT_EQ(Converted(c), OneLine(Utf8FromAnsi(c))) << c;
 }
