@@ -2,8 +2,13 @@
 // values, the characters that BibTeX or LaTeX treat specially escaped, and
 // only the entry types and fields of BibLaTeX's data model.
 #include <algorithm>
+#include <bit>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bibentry.h"
 #include "writer.h"
@@ -38,13 +43,37 @@ struct TexSpecials {
 };
 constexpr TexSpecials IsTexSpecial;
 
+// The first TeX special from p on (end for none), sixteen bytes at a time
+// where SSE2 is there: the specials are the ranges 0x23 to 0x26 (# $ % &),
+// 0x5E to 0x5F (^ _) and 0x7D to 0x7E (} ~), and 0x5C (\) and 0x7B ({).
+// Signed compares keep the bytes from 0x80 on out of every range.
+const char* NextTexSpecial(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  const auto range = [](__m128i x, char low, char high) {
+    return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
+                         _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
+  };
+  for (; end - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i specials = _mm_or_si128(
+        _mm_or_si128(range(x, 0x23, 0x26), range(x, 0x5E, 0x5F)),
+        _mm_or_si128(range(x, 0x7D, 0x7E),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x5C)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7B)))));
+    if (const int found = _mm_movemask_epi8(specials); found != 0)
+      return p + std::countr_zero(static_cast<unsigned>(found));
+  }
+#endif
+  while (p < end && !IsTexSpecial(*p)) ++p;
+  return p;
+}
+
 // Appends text[begin, end) with the TeX specials escaped. paired is
 // PairedBraces of text (empty: no brace is paired).
 void AppendTex(std::string& out, std::string_view text, std::size_t begin, std::size_t end,
                const std::vector<bool>& paired) {
   for (std::size_t i = begin; i < end; ++i) {
     const std::size_t run = i;
-    while (i < end && !IsTexSpecial(text[i])) ++i;
+    i = static_cast<std::size_t>(NextTexSpecial(text.data() + i, text.data() + end) - text.data());
     out.append(text.data() + run, i - run);
     if (i == end) break;
     const char c = text[i];
