@@ -124,25 +124,28 @@ bool KeepsItsCase(const std::string& text, std::size_t begin, std::size_t end) {
 // Appends the title with each word that must keep its case braced. A braced
 // word that began with a command would be a BibTeX "special character",
 // whose letters styles still change: such a word gets a second pair (every
-// escape begins with a backslash).
+// escape begins with a backslash). The words between braced ones, with the
+// blanks between them, are escaped as one run.
 void AppendTitle(std::string& out, const std::string& text) {
   const std::vector<bool> paired = PairedBraces(text);
+  std::size_t run = 0;  // the start of the words not yet written
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == ' ') {
-      out += text[i++];
+      ++i;
       continue;
     }
     const std::size_t end = std::min(text.find(' ', i), text.size());
-    if (!KeepsItsCase(text, i, end)) {
-      AppendTex(out, text, i, end, paired);
-    } else {
+    if (KeepsItsCase(text, i, end)) {
+      AppendTex(out, text, run, i, paired);
       const bool command = IsTexSpecial(text[i]);
       out += command ? "{{" : "{";
       AppendTex(out, text, i, end, paired);
       out += command ? "}}" : "}";
+      run = end;
     }
     i = end;
   }
+  AppendTex(out, text, run, text.size(), paired);
 }
 
 // The name holds the word "and", in any case, between blanks or the ends.
@@ -169,6 +172,12 @@ void AppendName(std::string& out, const std::string& name, NameParts& n) {
   if (!n.literal.empty()) return braced(n.literal);
   if (n.family.empty()) return;
   if (HasWordAnd(name)) return braced(name);
+  // "Family, Given" as the name writes it, with no brace to pair, is one run.
+  const char* const familyEnd = n.family.data() + n.family.size();
+  if (n.suffix.empty() && n.given.data() == familyEnd + 2 && familyEnd[0] == ',' && familyEnd[1] == ' ') {
+    const std::string_view whole(n.family.data(), n.family.size() + 2 + n.given.size());
+    if (whole.find('{') == std::string_view::npos) return AppendTex(out, whole, 0, whole.size(), {});
+  }
   AppendEscaped(out, n.family);
   if (!n.suffix.empty()) {
     out += ", ";

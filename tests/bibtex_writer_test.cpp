@@ -9,22 +9,25 @@
 
 namespace {
 
-// The abstract line of the BibTeX entry of a record with that abstract (8-bit).
-std::string AbstractLine(const std::string& abstract) {
+// The line of that field in the BibTeX entry of a record with those
+// authors and that abstract (8-bit).
+std::string FieldLine(const std::string& field, const std::string& authors, const std::string& abstract) {
   Reference ref;
   ref.status = 1;
   ref.kind = 0;
   ref.slots.assign(13, std::string());
-  ref.slots[0] = "Unknown!";
+  ref.slots[0] = authors;
   ref.slots[7] = abstract;
   StringSink out;
   auto writer = MakeWriter("bibtex", out);
   writer->Write(ref);
   const std::string& text = out.Text();
-  const std::size_t at = text.find("\n  abstract = ");
+  const std::size_t at = text.find("\n  " + field + " = ");
   if (at == std::string::npos) return "";
   return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
 }
+
+std::string AbstractLine(const std::string& abstract) { return FieldLine("abstract", "Unknown!", abstract); }
 
 TEST(BibtexEscaping, EverySpecialAtEveryOffsetAndNothingBesideThem) {
   const std::string base = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
@@ -44,6 +47,16 @@ TEST(BibtexEscaping, EverySpecialAtEveryOffsetAndNothingBesideThem) {
       EXPECT_EQ(AbstractLine(base.substr(0, at) + c.byte + base.substr(at)), expected) << at;
     }
   }
+}
+
+// A name's family and given parts are escaped each on its own: a brace in
+// one pairs with none in the other, whether or not the name is written
+// "Family, Given" as it stands.
+TEST(BibtexEscaping, NamePartsPairNoBracesAcrossTheComma) {
+  EXPECT_EQ(FieldLine("author", "{Smith, J}", ""), "  author = {\\textbraceleft{}Smith, J\\textbraceright{}},");
+  EXPECT_EQ(FieldLine("author", "{Smith ,J}", ""), "  author = {\\textbraceleft{}Smith, J\\textbraceright{}},");
+  EXPECT_EQ(FieldLine("author", "Sm}ith, J. {R}", ""), "  author = {Sm\\textbraceright{}ith, J. \\{R\\}},");
+  EXPECT_EQ(FieldLine("author", "O_Neil, A & B", ""), "  author = {O\\_Neil, A \\& B},");
 }
 
 }  // namespace
