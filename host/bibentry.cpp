@@ -56,9 +56,9 @@ void ForEachLine(std::string_view text, F each) {
   }
 }
 
-// The items of a list slot, each as one line of UTF-8, the empty ones left
-// out (the same items as SplitItems, since OneLine trims what it trims).
-// The strings already in items are written over, keeping their room.
+// The items of a list slot (its lines, split at CR LF or at a lone CR or
+// LF), each as one line of UTF-8, the empty ones left out. The strings
+// already in items are written over, keeping their room.
 void List(const Reference& ref, int slot, std::vector<std::string>& items) {
   std::size_t n = 0;
   if (const auto& text = ref.Slot(slot)) {
@@ -80,7 +80,8 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The first item of a list slot as SplitItems gives it ("" for none).
+// The first line of a list slot that is not empty once trimmed of blanks
+// and tabs, so trimmed ("" for none).
 std::string_view FirstItem(std::string_view text) {
   std::string_view first;
   ForEachLine(text, [&first](std::string_view line) {
@@ -102,7 +103,7 @@ bool IsWordChar(char ch) {
   return (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z') || c >= 0x80;
 }
 
-// Words that do not name what a title is about, as AsciiStem gives them.
+// Words that do not name what a title is about, as AppendAsciiStem gives them.
 bool IsMinorWord(std::string_view word) {
   static constexpr std::array<std::string_view, 38> minor = {
       "a",   "an",  "the", "of",  "on",  "in",  "at",  "to",   "for", "from", "by",  "with", "and",
@@ -135,7 +136,7 @@ class StemWord {
 
 // The first word of the 8-bit title whose ASCII form holds a letter, is
 // longer than one character and is no minor word ("X-ray" gives "ray");
-// words end at anything that AsciiStem drops.
+// words end at anything that AppendAsciiStem drops.
 std::string_view TitleWord(std::string_view title, StemWord& word) {
   std::string piece;
   for (const char c : title) {

@@ -101,14 +101,6 @@ std::size_t PlainRun(const char* p, const char* end, bool lastGap) {
 }
 #endif
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Base letters of the Windows-1252 letters 0xC0 to 0xFF ("" for no letter).
 constexpr const char* UpperFold[64] = {
     "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
@@ -132,20 +124,6 @@ std::string Utf8FromAnsi(std::string_view ansi) {
     out.append(AnsiUtf8Bytes.text[c], AnsiUtf8Bytes.length[c]);
   }
   return out;
-}
-
-std::vector<std::string> SplitItems(std::string_view text) {
-  std::vector<std::string> items;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p < end) {
-    const char* start = p;
-    while (p < end && *p != '\r' && *p != '\n') ++p;
-    const std::string_view item = Trim(std::string_view(start, static_cast<std::size_t>(p - start)));
-    if (!item.empty()) items.emplace_back(item);
-    ++p;  // past the line end (or past the end, which ends the loop)
-  }
-  return items;
 }
 
 std::string OneLine(std::string_view text) {
@@ -219,12 +197,6 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
   }
   if (to != out.data() + start && to[-1] == ' ') --to;
   out.resize(static_cast<std::size_t>(to - out.data()));
-}
-
-std::string AsciiStem(std::string_view ansi) {
-  std::string out;
-  AppendAsciiStem(out, ansi);
-  return out;
 }
 
 void AppendAsciiStem(std::string& out, std::string_view ansi) {
