@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "bibentry.h"
 #include "platform/visible.h"
 #include "writer.h"
@@ -32,6 +36,20 @@ Prefix FirstCharacters(std::string_view utf8, std::size_t limit) {
   constexpr std::uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
   Prefix n;
   char before = 0;
+#if defined(__SSE2__)
+  // The same sixteen bytes at a time: the bytes 0x80 to 0xBF are those below
+  // -64 as signed bytes, counted by summing a one for each.
+  for (; utf8.size() - n.bytes >= 16 && n.characters + 16 <= limit; n.bytes += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + n.bytes));
+    const __m128i continuation = _mm_and_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)), _mm_set1_epi8(1));
+    const __m128i sums = _mm_sad_epu8(continuation, _mm_setzero_si128());
+    n.characters += 16 - static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+    const bool pair = _mm_movemask_epi8(_mm_and_si128(blank, _mm_slli_si128(blank, 1))) != 0;
+    n.blankPair = n.blankPair || pair || (before == ' ' && utf8[n.bytes] == ' ');
+    before = utf8[n.bytes + 15];
+  }
+#endif
   for (std::uint64_t block; utf8.size() - n.bytes >= 8 && n.characters + 8 <= limit; n.bytes += 8) {
     std::memcpy(&block, utf8.data() + n.bytes, 8);
     const std::uint64_t continuation = block & ~(block << 1) & ~low;
