@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "known_filters.h"
 #include "text.h"
@@ -15,26 +20,76 @@ namespace {
 
 constexpr std::size_t StemPartLimit = 24;
 
-std::string Field(const Reference& ref, int slot) {
-  const auto& text = ref.Slot(slot);
-  return text ? OneLine(Utf8FromAnsi(*text)) : std::string();
+// The slot's text as one line of UTF-8, into out.
+void Field(const Reference& ref, int slot, std::string& out) {
+  out.clear();
+  if (const auto& text = ref.Slot(slot)) AppendOneLineUtf8(out, *text);
 }
 
-std::vector<std::string> List(const Reference& ref, int slot) {
-  std::vector<std::string> items;
-  if (const auto& text = ref.Slot(slot)) {
-    for (const std::string& item : SplitItems(*text)) {
-      std::string line = OneLine(Utf8FromAnsi(item));
-      if (!line.empty()) items.push_back(std::move(line));
-    }
+// The first CR or LF from p on (end for none), sixteen bytes at a time
+// where SSE2 is there and sixteen are left.
+const char* LineEnd(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int ends = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    if (ends != 0) return p + std::countr_zero(static_cast<unsigned>(ends));
   }
-  return items;
+#endif
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// Calls each with every line of the text (split at each CR and each LF),
+// empty ones too.
+template <typename F>
+void ForEachLine(std::string_view text, F each) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    const char* start = p;
+    p = LineEnd(p, end);
+    each(std::string_view(start, static_cast<std::size_t>(p - start)));
+    if (p == end) return;
+    ++p;
+  }
+}
+
+// The items of a list slot (its lines, split at CR LF or at a lone CR or
+// LF), each as one line of UTF-8, the empty ones left out. The strings
+// already in items are written over, keeping their room.
+void List(const Reference& ref, int slot, std::vector<std::string>& items) {
+  std::size_t n = 0;
+  if (const auto& text = ref.Slot(slot)) {
+    ForEachLine(*text, [&](std::string_view line) {
+      if (line.empty()) return;
+      if (n == items.size()) items.emplace_back();
+      std::string& item = items[n];
+      item.clear();
+      AppendOneLineUtf8(item, line);
+      n += !item.empty();
+    });
+  }
+  items.resize(n);
 }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
+}
+
+// The first line of a list slot that is not empty once trimmed of blanks
+// and tabs, so trimmed ("" for none).
+std::string_view FirstItem(std::string_view text) {
+  std::string_view first;
+  ForEachLine(text, [&first](std::string_view line) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (first.empty()) first = line;
+  });
+  return first;
 }
 
 bool AllDigits(std::string_view s) {
@@ -48,8 +103,8 @@ bool IsWordChar(char ch) {
   return (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z') || c >= 0x80;
 }
 
-// Words that do not name what a title is about, as AsciiStem gives them.
-bool IsMinorWord(const std::string& word) {
+// Words that do not name what a title is about, as AppendAsciiStem gives them.
+bool IsMinorWord(std::string_view word) {
   static constexpr std::array<std::string_view, 38> minor = {
       "a",   "an",  "the", "of",  "on",  "in",  "at",  "to",   "for", "from", "by",  "with", "and",
       "or",  "as",  "into", "via", "der", "die", "das", "den", "des", "ein",  "eine", "und", "von",
@@ -57,57 +112,90 @@ bool IsMinorWord(const std::string& word) {
   return std::find(minor.begin(), minor.end(), word) != minor.end();
 }
 
+// The ASCII form of a word of a title as it is read, keeping only its first
+// StemPartLimit bytes: no minor word is longer.
+class StemWord {
+ public:
+  void Add(std::string_view piece) {
+    for (const char c : piece) {
+      if (size_ < StemPartLimit) kept_[size_] = c;
+      ++size_;
+      letter_ = letter_ || (c >= 'a' && c <= 'z');
+    }
+  }
+  void Clear() { size_ = 0, letter_ = false; }
+  std::string_view Kept() const { return {kept_, std::min(size_, StemPartLimit)}; }
+  // A word that names what the title is about.
+  bool Significant() const { return letter_ && size_ > 1 && (size_ > StemPartLimit || !IsMinorWord(Kept())); }
+
+ private:
+  char kept_[StemPartLimit] = {};
+  std::size_t size_ = 0;
+  bool letter_ = false;
+};
+
 // The first word of the 8-bit title whose ASCII form holds a letter, is
 // longer than one character and is no minor word ("X-ray" gives "ray");
-// words end at anything that AsciiStem drops.
-std::string TitleWord(std::string_view title) {
-  std::string word;
-  auto done = [&word] {
-    const bool letter = std::any_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    return letter && word.size() > 1 && !IsMinorWord(word);
-  };
+// words end at anything that AppendAsciiStem drops.
+std::string_view TitleWord(std::string_view title, StemWord& word) {
+  std::string piece;
   for (const char c : title) {
-    const std::string piece = AsciiStem(std::string_view(&c, 1));
+    piece.clear();
+    AppendAsciiStem(piece, std::string_view(&c, 1));
     if (!piece.empty()) {
-      word += piece;
+      word.Add(piece);
       continue;
     }
-    if (done()) break;
-    word.clear();
+    if (word.Significant()) break;
+    word.Clear();
   }
-  if (!done()) return "";
-  if (word.size() > StemPartLimit) word.resize(StemPartLimit);
-  return word;
+  return word.Significant() ? word.Kept() : std::string_view();
 }
 
-// The ASCII family of an 8-bit name: its family part, else the first word of
-// a name that has no sound form.
-std::string FamilyStem(const std::string& name) {
-  const PersonName parts = ParseName(name);
-  const std::string family = parts.literal.empty() ? parts.family : parts.literal.substr(0, parts.literal.find(' '));
-  std::string stem = AsciiStem(family);
-  if (stem.size() > StemPartLimit) stem.resize(StemPartLimit);
-  return stem;
+// Appends the ASCII family of an 8-bit name: its family part, else the first
+// word of a name that has no sound form.
+void AppendFamilyStem(std::string& out, std::string_view name) {
+  NameParts parts;
+  ParseName(name, parts);
+  const std::string_view family = parts.literal.empty() ? parts.family : parts.literal.substr(0, parts.literal.find(' '));
+  const std::size_t start = out.size();
+  AppendAsciiStem(out, family);
+  if (out.size() - start > StemPartLimit) out.resize(start + StemPartLimit);
 }
 
-// The stem from the 8-bit texts: the family of the first author (else of the
-// first editor), the year, the first significant word of the title; with no
-// name, the title word comes first.
-std::string KeyStem(const Reference& ref, EntryKind kind, bool hasAuthors, bool hasEditors) {
-  std::string family;
-  if (hasAuthors) family = FamilyStem(SplitItems(*ref.Slot(Authors)).front());
-  if (family.empty() && hasEditors && ref.Slot(Editors)) {
-    const std::vector<std::string> editors = SplitItems(*ref.Slot(Editors));
-    if (!editors.empty()) family = FamilyStem(editors.front());
+// The first run of exactly four digits ("" for none).
+std::string_view FourDigitYear(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end - i == 4) return text.substr(i, 4);
+    i = std::max(end, i + 1);
   }
-  std::string title = ref.Slot(Title) ? std::string(Trim(*ref.Slot(Title))) : std::string();
+  return {};
+}
+
+// The stem from the 8-bit texts, into stem: the family of the first author
+// (else of the first editor), the year, the first significant word of the
+// title; with no name, the title word comes first.
+void KeyStem(const Reference& ref, EntryKind kind, bool hasAuthors, bool hasEditors, std::string& stem) {
+  stem.clear();
+  if (hasAuthors) AppendFamilyStem(stem, FirstItem(*ref.Slot(Authors)));
+  if (stem.empty() && hasEditors && ref.Slot(Editors)) {
+    const std::string_view editor = FirstItem(*ref.Slot(Editors));
+    if (!editor.empty()) AppendFamilyStem(stem, editor);
+  }
+  std::string_view title = ref.Slot(Title) ? Trim(*ref.Slot(Title)) : std::string_view();
   if (title.empty() && kind == EntryKind::Book && ref.Slot(Journal)) title = *ref.Slot(Journal);
-  const std::string word = TitleWord(title);
-  std::string year = ref.Slot(Year) ? SplitYear(*ref.Slot(Year)).year : std::string();
-  if (!AllDigits(year) || year.size() != 4) year.clear();
-  if (!family.empty()) return family + year + word;
-  if (!word.empty()) return word + year;
-  return "anon" + year;
+  StemWord stemWord;
+  const std::string_view word = TitleWord(title, stemWord);
+  const std::string_view year = ref.Slot(Year) ? FourDigitYear(*ref.Slot(Year)) : std::string_view();
+  if (!stem.empty()) {
+    stem += year;
+    stem += word;
+  } else {
+    stem += word.empty() ? "anon" : word;
+    stem += year;
+  }
 }
 
 // "a" to "z", then "aa", "ab", ...: the n-th (from 0) clash letters.
@@ -119,10 +207,12 @@ std::string ClashLetters(unsigned long n) {
 
 bool IsSuffixWord(std::string_view word) {
   if (word.ends_with('.')) word.remove_suffix(1);
-  std::string lower;
-  for (const char c : word) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   static constexpr std::array<std::string_view, 8> suffixes = {"jr", "sr", "ii", "iii", "iv", "2nd", "3rd", "4th"};
-  return std::find(suffixes.begin(), suffixes.end(), lower) != suffixes.end();
+  char lower[3];
+  if (word.size() > sizeof lower) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    lower[i] = (word[i] >= 'A' && word[i] <= 'Z') ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+  return std::find(suffixes.begin(), suffixes.end(), std::string_view(lower, word.size())) != suffixes.end();
 }
 
 // A name part made of suffix words only ("Jr.", "Jr. III").
@@ -139,46 +229,55 @@ bool IsSuffix(std::string_view part) {
   return any;
 }
 
-std::vector<std::string> CommaParts(const std::string& name) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = name.find(',', start);
-    parts.emplace_back(Trim(std::string_view(name).substr(start, comma - start)));
-    if (comma == std::string::npos) return parts;
-    start = comma + 1;
-  }
+// Splits off the text's first comma part, trimmed; false when there is no
+// part left (text then has no comma).
+bool NextCommaPart(std::string_view& text, std::string_view& part) {
+  const std::size_t comma = text.find(',');
+  part = Trim(text.substr(0, comma));
+  if (comma == std::string_view::npos) return false;
+  text.remove_prefix(comma + 1);
+  return true;
 }
 
 }  // namespace
 
 Entry MakeEntry(const Reference& ref) {
+  Entry e;
+  MakeEntry(ref, e);
+  return e;
+}
+
+void MakeEntry(const Reference& ref, Entry& e) {
   const KnownFilter& filter = FilterOfRecord(ref);
   const bool editors = filter.Slot12 == Slot12Holds::TheEditors;
-  Entry e;
   switch (ref.kind) {
     case KindArticle: e.kind = EntryKind::Article; break;
     case KindBook: e.kind = EntryKind::Book; break;
     default: e.kind = EntryKind::Other; break;
   }
   const bool noAuthor = filter.NoAuthor != nullptr && ref.Slot(Authors) && *ref.Slot(Authors) == filter.NoAuthor;
-  if (!noAuthor) e.authors = List(ref, Authors);
-  e.year = Field(ref, Year);
-  e.title = Field(ref, Title);
-  e.container = Field(ref, Journal);
-  e.volume = Field(ref, Volume);
-  e.issue = Field(ref, Issue);
-  e.pages = Field(ref, Pages);
-  e.abstract = Field(ref, Abstract);
-  e.keywords = List(ref, Keywords);
-  e.addresses = List(ref, Address);
-  if (editors) {
-    e.editors = List(ref, Editors);
+  if (noAuthor) {
+    e.authors.clear();
   } else {
-    e.docType = Field(ref, DocumentType);
+    List(ref, Authors, e.authors);
   }
-  e.keyStem = KeyStem(ref, e.kind, !e.authors.empty(), editors);
-  return e;
+  Field(ref, Year, e.year);
+  Field(ref, Title, e.title);
+  Field(ref, Journal, e.container);
+  Field(ref, Volume, e.volume);
+  Field(ref, Issue, e.issue);
+  Field(ref, Pages, e.pages);
+  Field(ref, Abstract, e.abstract);
+  List(ref, Keywords, e.keywords);
+  List(ref, Address, e.addresses);
+  if (editors) {
+    List(ref, Editors, e.editors);
+    e.docType.clear();
+  } else {
+    e.editors.clear();
+    Field(ref, DocumentType, e.docType);
+  }
+  KeyStem(ref, e.kind, !e.authors.empty(), editors, e.keyStem);
 }
 
 PageRange SplitPages(const std::string& pages) {
@@ -203,50 +302,73 @@ std::string ExpandedPages(const std::string& pages) {
 }
 
 YearParts SplitYear(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t end = i;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    if (end - i == 4) {
-      // A note only when the rest says something: "1995." is the year alone.
-      const std::string rest = text.substr(0, i) + text.substr(end);
-      const bool more = std::any_of(rest.begin(), rest.end(), IsWordChar);
-      return {text.substr(i, 4), more ? text : ""};
-    }
-    i = std::max(end, i + 1);
-  }
-  return {text, ""};
+  const std::string_view year = FourDigitYear(text);
+  if (year.empty()) return {text, ""};
+  // A note only when the rest says something: "1995." is the year alone.
+  const auto at = static_cast<std::size_t>(year.data() - text.data());
+  const bool more = std::any_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), IsWordChar) ||
+                    std::any_of(text.begin() + static_cast<std::ptrdiff_t>(at + 4), text.end(), IsWordChar);
+  return {std::string(year), more ? text : ""};
 }
 
 PersonName ParseName(const std::string& name) {
-  const std::vector<std::string> parts = CommaParts(name);
+  NameParts parts;
+  ParseName(name, parts);
   PersonName n;
-  const std::string whole(Trim(name));
-  if (parts.size() == 1) {
-    n.literal = whole;
-    return n;
+  n.family = parts.family;
+  n.given = parts.given;
+  n.suffix = parts.suffix;
+  n.literal = parts.literal;
+  return n;
+}
+
+void ParseName(std::string_view name, NameParts& n) {
+  n.family = n.given = n.literal = {};
+  n.suffix.clear();
+  std::string_view rest = name;
+  std::string_view family, given;
+  if (!NextCommaPart(rest, family)) {
+    n.literal = Trim(name);
+    return;
   }
-  if (parts.size() == 2) {
-    if (parts[0].empty() || parts[1].empty()) {
-      n.literal = parts[0].empty() ? parts[1] : parts[0];
+  if (!NextCommaPart(rest, given)) {
+    if (family.empty() || given.empty()) {
+      n.literal = family.empty() ? given : family;
     } else {
-      n.family = parts[0];
-      n.given = parts[1];
+      n.family = family;
+      n.given = given;
     }
-    return n;
+    return;
   }
   // Three parts or more: the given part and suffixes, in either order.
-  const bool givenFirst = !IsSuffix(parts[1]) &&
-                          std::all_of(parts.begin() + 2, parts.end(), [](const std::string& p) { return IsSuffix(p); });
-  const bool givenLast = parts.size() == 3 && IsSuffix(parts[1]) && !IsSuffix(parts[2]);
-  if (parts[0].empty() || parts[1].empty() || parts.back().empty() || !(givenFirst || givenLast)) {
-    n.literal = whole;
-    return n;
+  const std::string_view afterTwo = rest;
+  std::string_view part, third, last;
+  bool allSuffixes = true;
+  std::size_t more = 0;
+  for (bool again = true; again; ++more) {
+    again = NextCommaPart(rest, part);
+    if (more == 0) third = part;
+    allSuffixes = allSuffixes && IsSuffix(part);
+    last = part;
   }
-  n.family = parts[0];
-  n.given = givenFirst ? parts[1] : parts[2];
-  for (std::size_t i = givenFirst ? 2 : 1; i < (givenFirst ? parts.size() : 2); ++i)
-    n.suffix += (n.suffix.empty() ? "" : " ") + parts[i];
-  return n;
+  const bool givenFirst = !IsSuffix(given) && allSuffixes;
+  const bool givenLast = more == 1 && IsSuffix(given) && !IsSuffix(third);
+  if (family.empty() || given.empty() || last.empty() || !(givenFirst || givenLast)) {
+    n.literal = Trim(name);
+    return;
+  }
+  n.family = family;
+  n.given = givenFirst ? given : third;
+  if (givenLast) {
+    n.suffix = given;
+    return;
+  }
+  rest = afterTwo;
+  for (bool again = true; again;) {
+    again = NextCommaPart(rest, part);
+    if (!n.suffix.empty()) n.suffix += ' ';
+    n.suffix += part;
+  }
 }
 
 namespace {
@@ -290,9 +412,12 @@ void CitationKeys::Take(const std::string& key) {
   }
 }
 
-std::string CitationKeys::Next(const Entry& e) {
-  std::string key = e.keyStem;
-  for (unsigned long n = 0; Given(key); ++n) key = e.keyStem + ClashLetters(n);
-  Take(key);
-  return key;
+const std::string& CitationKeys::Next(const Entry& e) {
+  key_ = e.keyStem;
+  for (unsigned long n = 0; Given(key_); ++n) {
+    key_ = e.keyStem;
+    key_ += ClashLetters(n);
+  }
+  Take(key_);
+  return key_;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reference.h"
@@ -35,6 +36,9 @@ struct Entry {
 inline bool Delivered(const Reference& ref) { return ref.status == LoadMore || ref.status == LoadLast; }
 
 Entry MakeEntry(const Reference& ref);
+// The same entry written into e, whose strings keep the room they have: a
+// writer fills one entry for every reference it writes.
+void MakeEntry(const Reference& ref, Entry& e);
 
 // A chapter or paper inside a book: a book record that names both its own
 // title and the book it is part of.
@@ -77,6 +81,15 @@ struct PersonName {
   std::string literal;  // set when the name has no sound form; empty name: all empty
 };
 PersonName ParseName(const std::string& name);
+// The same parts as views into the name, but the suffix, which may join
+// several parts: the form the writers use, with no string per part.
+struct NameParts {
+  std::string_view family;
+  std::string_view given;
+  std::string suffix;
+  std::string_view literal;
+};
+void ParseName(std::string_view name, NameParts& n);
 
 // Citation keys unique in one output: the entry's stem as it is the first
 // time, then with "a", "b", ... "z", "aa", ... appended, the first that no
@@ -87,11 +100,13 @@ PersonName ParseName(const std::string& name);
 // strictly need.
 class CitationKeys {
  public:
-  std::string Next(const Entry& e);
+  // The key, valid until the next call.
+  const std::string& Next(const Entry& e);
 
  private:
   bool Given(const std::string& key) const;
   void Take(const std::string& key);
 
   std::unique_ptr<std::uint64_t, void (*)(void*)> bits_{nullptr, &std::free};
+  std::string key_;
 };

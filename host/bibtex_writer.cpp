@@ -2,7 +2,13 @@
 // values, the characters that BibTeX or LaTeX treat specially escaped, and
 // only the entry types and fields of BibLaTeX's data model.
 #include <algorithm>
+#include <bit>
+#include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bibentry.h"
 #include "writer.h"
@@ -12,7 +18,7 @@ namespace {
 // For each "{" and "}" of the text, whether it has a partner: a "{" closed
 // by a later "}". BibTeX counts "\{" as a brace too, so only paired braces
 // may be written that way.
-std::vector<bool> PairedBraces(const std::string& text) {
+std::vector<bool> PairedBraces(std::string_view text) {
   if (text.find('{') == std::string::npos) return {};  // no pair at all: the common case
   std::vector<bool> paired(text.size(), false);
   std::vector<std::size_t> open;
@@ -27,22 +33,48 @@ std::vector<bool> PairedBraces(const std::string& text) {
   return paired;
 }
 
-// The characters that EscapeRange does not copy as they are.
-bool IsTexSpecial(char c) {
-  switch (c) {
-    case '{': case '}': case '\\': case '~': case '^': case '#': case '$': case '%': case '&': case '_': return true;
-    default: return false;
+// The characters that AppendTex does not copy as they are.
+struct TexSpecials {
+  bool special[256] = {};
+  constexpr TexSpecials() {
+    for (const char c : {'{', '}', '\\', '~', '^', '#', '$', '%', '&', '_'}) special[static_cast<unsigned char>(c)] = true;
   }
+  bool operator()(char c) const { return special[static_cast<unsigned char>(c)]; }
+};
+constexpr TexSpecials IsTexSpecial;
+
+// The first TeX special from p on (end for none), sixteen bytes at a time
+// where SSE2 is there: the specials are the ranges 0x23 to 0x26 (# $ % &),
+// 0x5E to 0x5F (^ _) and 0x7D to 0x7E (} ~), and 0x5C (\) and 0x7B ({).
+// Signed compares keep the bytes from 0x80 on out of every range.
+const char* NextTexSpecial(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  const auto range = [](__m128i x, char low, char high) {
+    return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
+                         _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
+  };
+  for (; end - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i specials = _mm_or_si128(
+        _mm_or_si128(range(x, 0x23, 0x26), range(x, 0x5E, 0x5F)),
+        _mm_or_si128(range(x, 0x7D, 0x7E),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x5C)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7B)))));
+    if (const int found = _mm_movemask_epi8(specials); found != 0)
+      return p + std::countr_zero(static_cast<unsigned>(found));
+  }
+#endif
+  while (p < end && !IsTexSpecial(*p)) ++p;
+  return p;
 }
 
-// paired is PairedBraces of text (empty: no brace is paired).
-std::string EscapeRange(const std::string& text, std::size_t begin, std::size_t end, const std::vector<bool>& paired) {
-  std::string out;
-  out.reserve(end - begin);
+// Appends text[begin, end) with the TeX specials escaped. paired is
+// PairedBraces of text (empty: no brace is paired).
+void AppendTex(std::string& out, std::string_view text, std::size_t begin, std::size_t end,
+               const std::vector<bool>& paired) {
   for (std::size_t i = begin; i < end; ++i) {
     const std::size_t run = i;
-    while (i < end && !IsTexSpecial(text[i])) ++i;
-    out.append(text, run, i - run);
+    i = static_cast<std::size_t>(NextTexSpecial(text.data() + i, text.data() + end) - text.data());
+    out.append(text.data() + run, i - run);
     if (i == end) break;
     const char c = text[i];
     const bool isPaired = !paired.empty() && paired[i];
@@ -57,20 +89,10 @@ std::string EscapeRange(const std::string& text, std::size_t begin, std::size_t 
         out += c;
     }
   }
-  return out;
 }
 
-std::string Escape(const std::string& text) { return EscapeRange(text, 0, text.size(), PairedBraces(text)); }
-
-// "{" + text + "}", built by appending: GCC 12's -Wrestrict misfires on the
-// operator+ form in optimised builds.
-std::string Braced(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '{';
-  out += text;
-  out += '}';
-  return out;
+void AppendEscaped(std::string& out, std::string_view text) {
+  AppendTex(out, text, 0, text.size(), PairedBraces(text));
 }
 
 // A capital letter of the UTF-8 text at i: A-Z and the capitals of
@@ -99,63 +121,92 @@ bool KeepsItsCase(const std::string& text, std::size_t begin, std::size_t end) {
   return false;
 }
 
-// A title with each word that must keep its case braced. A braced word that
-// began with a command would be a BibTeX "special character", whose letters
-// styles still change: such a word gets a second pair.
-std::string Title(const std::string& text) {
+// Appends the title with each word that must keep its case braced. A braced
+// word that began with a command would be a BibTeX "special character",
+// whose letters styles still change: such a word gets a second pair (every
+// escape begins with a backslash). The words between braced ones, with the
+// blanks between them, are escaped as one run.
+void AppendTitle(std::string& out, const std::string& text) {
   const std::vector<bool> paired = PairedBraces(text);
-  std::string out;
+  std::size_t run = 0;  // the start of the words not yet written
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == ' ') {
-      out += text[i++];
+      ++i;
       continue;
     }
     const std::size_t end = std::min(text.find(' ', i), text.size());
-    std::string word = EscapeRange(text, i, end, paired);
-    if (KeepsItsCase(text, i, end)) word = word.starts_with('\\') ? Braced(Braced(word)) : Braced(word);
-    out += word;
+    if (KeepsItsCase(text, i, end)) {
+      AppendTex(out, text, run, i, paired);
+      const bool command = IsTexSpecial(text[i]);
+      out += command ? "{{" : "{";
+      AppendTex(out, text, i, end, paired);
+      out += command ? "}}" : "}";
+      run = end;
+    }
     i = end;
   }
-  return out;
+  AppendTex(out, text, run, text.size(), paired);
 }
 
-bool HasWordAnd(const std::string& name) {
-  std::string lower;
-  for (const char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return (" " + lower + " ").find(" and ") != std::string::npos;
+// The name holds the word "and", in any case, between blanks or the ends.
+bool HasWordAnd(std::string_view name) {
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i + 3 <= name.size(); ++i) {
+    if (lower(name[i]) == 'a' && lower(name[i + 1]) == 'n' && lower(name[i + 2]) == 'd' &&
+        (i == 0 || name[i - 1] == ' ') && (i + 3 == name.size() || name[i + 3] == ' '))
+      return true;
+  }
+  return false;
 }
 
-// A sound name in BibTeX's "von Last, Jr, First" order; any other name
-// braced whole so that it stays one family name, as is a name that holds
-// the word "and". An empty name is left out.
-std::string Name(const std::string& name) {
-  const PersonName n = ParseName(name);
-  if (!n.literal.empty()) return Braced(Escape(n.literal));
-  if (n.family.empty()) return "";
-  if (HasWordAnd(name)) return Braced(Escape(name));
-  std::string out = Escape(n.family);
-  if (!n.suffix.empty()) out += ", " + Escape(n.suffix);
-  return out + ", " + Escape(n.given);
+// Appends a sound name in BibTeX's "von Last, Jr, First" order; any other
+// name braced whole so that it stays one family name, as is a name that
+// holds the word "and". An empty name gives nothing.
+void AppendName(std::string& out, const std::string& name, NameParts& n) {
+  ParseName(name, n);
+  const auto braced = [&out](std::string_view text) {
+    out += '{';
+    AppendEscaped(out, text);
+    out += '}';
+  };
+  if (!n.literal.empty()) return braced(n.literal);
+  if (n.family.empty()) return;
+  if (HasWordAnd(name)) return braced(name);
+  // "Family, Given" as the name writes it, with no brace to pair, is one run.
+  const char* const familyEnd = n.family.data() + n.family.size();
+  if (n.suffix.empty() && n.given.data() == familyEnd + 2 && familyEnd[0] == ',' && familyEnd[1] == ' ') {
+    const std::string_view whole(n.family.data(), n.family.size() + 2 + n.given.size());
+    if (whole.find('{') == std::string_view::npos) return AppendTex(out, whole, 0, whole.size(), {});
+  }
+  AppendEscaped(out, n.family);
+  if (!n.suffix.empty()) {
+    out += ", ";
+    AppendEscaped(out, n.suffix);
+  }
+  out += ", ";
+  AppendEscaped(out, n.given);
 }
 
-std::string Names(const std::vector<std::string>& names) {
-  std::string out;
+void AppendNames(std::string& out, const std::vector<std::string>& names, NameParts& n) {
+  const std::size_t start = out.size();
   for (const std::string& name : names) {
-    const std::string written = Name(name);
-    if (written.empty()) continue;
-    if (!out.empty()) out += " and ";
-    out += written;
+    const std::size_t before = out.size();
+    if (before != start) out += " and ";
+    const std::size_t at = out.size();
+    AppendName(out, name, n);
+    if (out.size() == at) out.resize(before);  // an empty name: no " and " for it
   }
-  return out;
 }
 
-std::string Keywords(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& word : words) {
-    if (!out.empty()) out += ", ";
-    out += word.find(',') == std::string::npos ? Escape(word) : Braced(Escape(word));
+void AppendKeywords(std::string& out, const std::vector<std::string>& words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += ", ";
+    const std::string& word = words[i];
+    const bool comma = word.find(',') != std::string::npos;
+    if (comma) out += '{';
+    AppendEscaped(out, word);
+    if (comma) out += '}';
   }
-  return out;
 }
 
 // @misc takes no pages; the one record of kind "other" that has pages is a
@@ -176,37 +227,83 @@ class BibtexWriter : public ReferenceWriter {
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
-    const Entry e = MakeEntry(ref);
-    const std::string type = EntryType(e);
-    text_ = "@" + type + "{" + keys_.Next(e) + ",\n";
-    Raw("author", Names(e.authors));
-    Raw("editor", Names(e.editors));
+    MakeEntry(ref, e_);
+    const Entry& e = e_;
+    const std::string_view type = EntryType(e);
+    text_ = "@";
+    text_ += type;
+    text_ += '{';
+    text_ += keys_.Next(e);
+    text_ += ",\n";
+    std::size_t at = Open("author");
+    AppendNames(text_, e.authors, name_);
+    Close(at);
+    at = Open("editor");
+    AppendNames(text_, e.editors, name_);
+    Close(at);
     const bool bookName = e.kind == EntryKind::Book && !IsPartOfBook(e) && e.title.empty();
-    Raw("title", Title(bookName ? e.container : e.title));
+    at = Open("title");
+    AppendTitle(text_, bookName ? e.container : e.title);
+    Close(at);
     if (type == "article") Field("journal", e.container);
-    if (type == "incollection" || type == "inproceedings") Raw("booktitle", Title(e.container));
+    if (type == "incollection" || type == "inproceedings") {
+      at = Open("booktitle");
+      AppendTitle(text_, e.container);
+      Close(at);
+    }
     if (type == "misc") Field("howpublished", e.container);
     const YearParts year = SplitYear(e.year);
     Field("year", year.year);
     Field("volume", e.volume);
     Field("number", e.issue);
     const PageRange pages = SplitPages(e.pages);
-    Field("pages", pages.last.empty() ? pages.first : pages.first + "--" + pages.last);
+    // One text: a brace of the first page may pair with one of the last.
+    pages_ = pages.first;
+    if (!pages.last.empty()) {
+      pages_ += "--";
+      pages_ += pages.last;
+    }
+    Field("pages", pages_);
     Field("note", year.note);
     Field("abstract", e.abstract);
-    Raw("keywords", Keywords(e.keywords));
+    at = Open("keywords");
+    AppendKeywords(text_, e.keywords);
+    Close(at);
     text_ += "}\n\n";
     out_.Put(text_);
   }
 
  private:
-  void Field(const char* name, const std::string& value) { Raw(name, Escape(value)); }
-  void Raw(const char* name, const std::string& value) {
-    if (!value.empty()) text_ += std::string("  ") + name + " = {" + value + "},\n";
+  // A field is opened, its value appended, and closed; one whose value
+  // came out empty is taken back whole.
+  std::size_t Open(const char* name) {
+    const std::size_t at = text_.size();
+    text_ += "  ";
+    text_ += name;
+    text_ += " = {";
+    valueStart_ = text_.size();
+    return at;
+  }
+  void Close(std::size_t at) {
+    if (text_.size() == valueStart_) {
+      text_.resize(at);
+    } else {
+      text_ += "},\n";
+    }
+  }
+  void Field(const char* name, const std::string& value) {
+    if (value.empty()) return;
+    const std::size_t at = Open(name);
+    AppendEscaped(text_, value);
+    Close(at);
   }
 
   OutputSink& out_;
-  std::string text_;
+  std::string text_;  // these four reused from reference to reference
+  Entry e_;
+  NameParts name_;
+  std::string pages_;
+  std::size_t valueStart_ = 0;
   CitationKeys keys_;
 };
 

@@ -15,35 +15,20 @@ const char* CslType(const Entry& e) {
   return "document";
 }
 
-std::string Names(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) {
-    const PersonName n = ParseName(name);
-    if (n.literal.empty() && n.family.empty()) continue;
-    out += out.empty() ? "[" : ",";
-    if (!n.literal.empty()) {
-      out += "{\"literal\":" + JsonUtf8(n.literal) + "}";
-    } else {
-      out += "{\"family\":" + JsonUtf8(n.family) + ",\"given\":" + JsonUtf8(n.given);
-      if (!n.suffix.empty()) out += ",\"suffix\":" + JsonUtf8(n.suffix);
-      out += "}";
-    }
-  }
-  return out.empty() ? "" : out + "]";
-}
-
 // A year of four digits is a date (a JSON number: no leading zero); any
 // other text is kept as a literal date.
-std::string Issued(const std::string& year) {
+void AppendIssued(std::string& out, const std::string& year) {
   bool digits = year.size() == 4 && year[0] != '0';
   for (const char c : year) digits = digits && c >= '0' && c <= '9';
-  return digits ? "{\"date-parts\":[[" + year + "]]}" : "{\"literal\":" + JsonUtf8(year) + "}";
-}
-
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
-  return out;
+  if (digits) {
+    out += "{\"date-parts\":[[";
+    out += year;
+    out += "]]}";
+  } else {
+    out += "{\"literal\":";
+    AppendJsonUtf8(out, year);
+    out += '}';
+  }
 }
 
 class CslJsonWriter : public ReferenceWriter {
@@ -54,26 +39,31 @@ class CslJsonWriter : public ReferenceWriter {
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
-    const Entry e = MakeEntry(ref);
+    MakeEntry(ref, e_);
+    const Entry& e = e_;
     text_ = count_++ == 0 ? "" : ",\n";
-    text_ += "{\"id\":" + JsonUtf8(keys_.Next(e));
-    text_ += ",\"type\":\"" + std::string(CslType(e)) + "\"";
-    List("author", Names(e.authors));
-    List("editor", Names(e.editors));
+    text_ += "{\"id\":";
+    AppendJsonUtf8(text_, keys_.Next(e));
+    text_ += ",\"type\":\"";
+    text_ += CslType(e);
+    text_ += '"';
+    Names("author", e.authors);
+    Names("editor", e.editors);
     const YearParts year = SplitYear(e.year);
-    if (!year.year.empty()) text_ += ",\"issued\":" + Issued(year.year);
+    if (!year.year.empty()) {
+      text_ += ",\"issued\":";
+      AppendIssued(text_, year.year);
+    }
     Field("title", e.kind == EntryKind::Book && e.title.empty() ? e.container : e.title);
     if (e.kind != EntryKind::Book || IsPartOfBook(e)) Field("container-title", e.container);
     Field("volume", e.volume);
     Field("issue", e.issue);
     Field("page", ExpandedPages(e.pages));
     Field("abstract", e.abstract);
-    Field("keyword", Join(e.keywords, ", "));
+    Field("keyword", Join({}, e.keywords, ", "));
     // The document type is no genre ("Article." after every entry): styles
     // print genre, and the filter's option already makes it a keyword.
-    std::vector<std::string> notes = e.addresses;
-    if (!year.note.empty()) notes.insert(notes.begin(), year.note);
-    Field("note", Join(notes, "; "));
+    Field("note", Join(year.note, e.addresses, "; "));
     text_ += "}";
     out_.Put(text_);
   }
@@ -81,15 +71,60 @@ class CslJsonWriter : public ReferenceWriter {
   void End() override { out_.Put(count_ == 0 ? "]\n" : "\n]\n"); }
 
  private:
-  void List(const char* name, const std::string& json) {
-    if (!json.empty()) text_ += ",\"" + std::string(name) + "\":" + json;
+  void Name(const char* member, std::string_view value) {
+    text_ += member;
+    AppendJsonUtf8(text_, value);
   }
-  void Field(const char* name, const std::string& value) {
-    if (!value.empty()) text_ += ",\"" + std::string(name) + "\":" + JsonUtf8(value);
+
+  // The names as a list of CSL name objects; none at all, no member.
+  void Names(const char* member, const std::vector<std::string>& names) {
+    bool any = false;
+    for (const std::string& name : names) {
+      ParseName(name, name_);
+      if (name_.literal.empty() && name_.family.empty()) continue;
+      if (!any) {
+        text_ += ",\"";
+        text_ += member;
+        text_ += "\":[";
+      } else {
+        text_ += ',';
+      }
+      any = true;
+      if (!name_.literal.empty()) {
+        Name("{\"literal\":", name_.literal);
+      } else {
+        Name("{\"family\":", name_.family);
+        Name(",\"given\":", name_.given);
+        if (!name_.suffix.empty()) Name(",\"suffix\":", name_.suffix);
+      }
+      text_ += '}';
+    }
+    if (any) text_ += ']';
+  }
+
+  // The items (after first, when it is not empty) joined by the separator.
+  const std::string& Join(std::string_view first, const std::vector<std::string>& items, const char* separator) {
+    join_ = first;
+    for (const std::string& item : items) {
+      if (!join_.empty()) join_ += separator;
+      join_ += item;
+    }
+    return join_;
+  }
+
+  void Field(const char* member, const std::string& value) {
+    if (value.empty()) return;
+    text_ += ",\"";
+    text_ += member;
+    text_ += "\":";
+    AppendJsonUtf8(text_, value);
   }
 
   OutputSink& out_;
-  std::string text_;
+  std::string text_;  // these four reused from reference to reference
+  Entry e_;
+  NameParts name_;
+  std::string join_;
   long count_ = 0;
   CitationKeys keys_;
 };

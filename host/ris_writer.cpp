@@ -14,34 +14,20 @@ const char* RisType(const Entry& e) {
   return "GEN";
 }
 
-// A name in RIS's "Family, Given, Suffix" form, a name without a sound
-// form as it is ("" for an empty name).
-std::string RisName(const std::string& name) {
-  const PersonName n = ParseName(name);
-  if (!n.literal.empty() || n.family.empty()) return n.literal;
-  return n.family + ", " + n.given + (n.suffix.empty() ? "" : ", " + n.suffix);
-}
-
-// The address lines as one address text.
-std::string Join(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : "; ") + item;
-  return out;
-}
-
 class RisWriter : public ReferenceWriter {
  public:
   explicit RisWriter(OutputSink& out) : out_(out) {}
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
-    const Entry e = MakeEntry(ref);
+    MakeEntry(ref, e_);
+    const Entry& e = e_;
     text_.clear();
     Line("TY", RisType(e));
-    for (const std::string& name : e.authors) Line("AU", RisName(name));
+    for (const std::string& name : e.authors) Name("AU", name);
     // ED, not the A2 or A3 of the typed tables: bibutils and astrocite read
     // A2 and A3 as authors, citation.js reads no editor tag of GEN at all.
-    for (const std::string& name : e.editors) Line("ED", RisName(name));
+    for (const std::string& name : e.editors) Name("ED", name);
     const YearParts year = SplitYear(e.year);
     Line("PY", year.year);
     // A book without a title of its own is titled by its name. JF is a
@@ -57,7 +43,7 @@ class RisWriter : public ReferenceWriter {
     Line("EP", pages.last);
     Line("AB", e.abstract);
     for (const std::string& word : e.keywords) Line("KW", word);
-    Line("AD", Join(e.addresses));
+    Addresses(e.addresses);
     Line("M3", e.docType);
     Line("N1", year.note);
     text_ += "ER  - \r\n\r\n";
@@ -65,16 +51,49 @@ class RisWriter : public ReferenceWriter {
   }
 
  private:
-  void Line(const char* tag, const std::string& value) {
-    if (value.empty()) return;
+  void Open(const char* tag) {
     text_ += tag;
     text_ += "  - ";
+  }
+
+  void Line(const char* tag, std::string_view value) {
+    if (value.empty()) return;
+    Open(tag);
     text_ += value;
     text_ += "\r\n";
   }
 
+  // A name in RIS's "Family, Given, Suffix" form, a name without a sound
+  // form as it is; an empty name is left out.
+  void Name(const char* tag, const std::string& name) {
+    ParseName(name, name_);
+    if (!name_.literal.empty() || name_.family.empty()) return Line(tag, name_.literal);
+    Open(tag);
+    text_ += name_.family;
+    text_ += ", ";
+    text_ += name_.given;
+    if (!name_.suffix.empty()) {
+      text_ += ", ";
+      text_ += name_.suffix;
+    }
+    text_ += "\r\n";
+  }
+
+  // The address lines as one address text.
+  void Addresses(const std::vector<std::string>& items) {
+    if (items.empty()) return;
+    Open("AD");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) text_ += "; ";
+      text_ += items[i];
+    }
+    text_ += "\r\n";
+  }
+
   OutputSink& out_;
-  std::string text_;
+  std::string text_;  // these three reused from reference to reference
+  Entry e_;
+  NameParts name_;
 };
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include "text.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -55,13 +61,45 @@ std::size_t AsciiRun(const char* p, const char* end) {
 // A byte that OneLine makes part of a gap: a control character or a blank.
 bool IsGap(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// The number of bytes at p that OneLine copies as they are: printable ASCII
+// (0x20 to 0x7E) with no blank after a gap (lastGap: the byte before p was
+// one). Each looks at one block of bytes, all of them before end.
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
+// Eight bytes, all of them or none. Each byte is below 0x80 once the first
+// test has passed, so the sums below carry into no other byte.
+std::size_t PlainEight(const char* p, bool lastGap) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t high = 0x8080808080808080u;
+  std::uint64_t block;
+  std::memcpy(&block, p, 8);
+  if ((block & high) != 0) return 0;
+  if (((block + 0x60 * ones) & high) != high) return 0;  // a byte below 0x20
+  if (((block + ones) & high) != 0) return 0;            // 0x7F
+  const std::uint64_t blank = ~((block ^ (0x20 * ones)) + 0x7F * ones) & high;
+  if ((blank & (blank << 8)) != 0 || (lastGap && *p == ' ')) return 0;
+  return 8;
 }
+
+#if defined(__SSE2__)
+// Sixteen bytes up to the first that is not plain; with fewer than sixteen
+// left, eight.
+std::size_t PlainRun(const char* p, const char* end, bool lastGap) {
+  if (end - p < 16) return end - p >= 8 ? PlainEight(p, lastGap) : 0;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Signed compare: the bytes from 0x80 on are below 0x20 too.
+  const __m128i control = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+  const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+  const __m128i blankAfterBlank = _mm_and_si128(blank, _mm_slli_si128(blank, 1));
+  auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, blankAfterBlank)));
+  if (lastGap && *p == ' ') stops |= 1;
+  return stops == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(stops));
+}
+#else
+std::size_t PlainRun(const char* p, const char* end, bool lastGap) {
+  return end - p >= 8 ? PlainEight(p, lastGap) : 0;
+}
+#endif
 
 // Base letters of the Windows-1252 letters 0xC0 to 0xFF ("" for no letter).
 constexpr const char* UpperFold[64] = {
@@ -88,20 +126,6 @@ std::string Utf8FromAnsi(std::string_view ansi) {
   return out;
 }
 
-std::vector<std::string> SplitItems(std::string_view text) {
-  std::vector<std::string> items;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p < end) {
-    const char* start = p;
-    while (p < end && *p != '\r' && *p != '\n') ++p;
-    const std::string_view item = Trim(std::string_view(start, static_cast<std::size_t>(p - start)));
-    if (!item.empty()) items.emplace_back(item);
-    ++p;  // past the line end (or past the end, which ends the loop)
-  }
-  return items;
-}
-
 std::string OneLine(std::string_view text) {
   // Every gap byte is written as a blank, but only the first of a run is
   // kept, and none at the start: no branch per byte but the loop's. What is
@@ -121,8 +145,61 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-std::string AsciiStem(std::string_view ansi) {
-  std::string out;
+void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
+  // Written through a pointer into room made beforehand, and cut to size at
+  // the end (as OneLine does). Room for the text's own size is room for the
+  // ASCII, which never grows, and for every whole block copied, as it is
+  // still to read; a byte beyond ASCII writes three bytes and gives up to
+  // two more than it takes, so the first one short of that makes room for
+  // three bytes per byte left. The room starts exact, so a short item stays
+  // within the string's own buffer.
+  const std::size_t start = out.size();
+  out.resize(start + ansi.size());
+  char* to = out.data() + start;
+  char* limit = out.data() + out.size();
+  const char* p = ansi.data();
+  const char* const end = p + ansi.size();
+  bool lastGap = true;
+  while (p < end) {
+    const std::size_t run = PlainRun(p, end, lastGap);
+    if (run > 0) {
+      // The whole block in one move: room enough, as it is still to read.
+      if (end - p >= 16) {
+        std::memcpy(to, p, 16);
+      } else {
+        std::memcpy(to, p, 8);
+      }
+      to += run;
+      p += run;
+      lastGap = p[-1] == ' ';
+      continue;
+    }
+    // The byte that ended the run, or one of the last few.
+    const auto c = static_cast<unsigned char>(*p++);
+    if (c >= 0x80) {
+      const auto left = static_cast<std::size_t>(end - p);  // after this byte
+      if (static_cast<std::size_t>(limit - to) < left + 3) {
+        const auto at = static_cast<std::size_t>(to - out.data());
+        out.resize(out.size() + 2 * (left + 1));
+        to = out.data() + at;
+        limit = out.data() + out.size();
+      }
+      // No byte of a character beyond ASCII is a gap.
+      std::memcpy(to, AnsiUtf8Bytes.text[c - 0x80], 3);
+      to += AnsiUtf8Bytes.length[c - 0x80];
+      lastGap = false;
+      continue;
+    }
+    const bool gap = IsGap(static_cast<char>(c));
+    *to = gap ? ' ' : static_cast<char>(c);
+    to += !(gap && lastGap);
+    lastGap = gap;
+  }
+  if (to != out.data() + start && to[-1] == ' ') --to;
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+void AppendAsciiStem(std::string& out, std::string_view ansi) {
   for (const char ch : ansi) {
     const auto c = static_cast<unsigned char>(ch);
     if (c >= 'A' && c <= 'Z') {
@@ -141,5 +218,4 @@ std::string AsciiStem(std::string_view ansi) {
       out += 'y';
     }
   }
-  return out;
 }

@@ -1,23 +1,23 @@
 // Text helpers of the writers: the filters' 8-bit Windows-1252 text turned
-// into UTF-8, list slots split into their items, and ASCII stems for keys.
+// into UTF-8 and made one line, and ASCII stems for keys.
 #pragma once
 #include <string>
 #include <string_view>
-#include <vector>
 
 // UTF-8 of Windows-1252 text. The bytes that
 // Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the code
 // point of the same number; nothing is dropped.
 std::string Utf8FromAnsi(std::string_view ansi);
 
-// The items of a list slot (separated by CR LF, or by a lone CR or LF), each
-// trimmed of blanks; empty items are left out.
-std::vector<std::string> SplitItems(std::string_view text);
-
 // The text with blanks trimmed at both ends and every run of control
 // characters and blanks inside made one space.
 std::string OneLine(std::string_view text);
 
-// Lower-case ASCII letters and digits of 8-bit text, accented Windows-1252
-// letters folded to their base letters ("M\xFCller" gives "muller").
-std::string AsciiStem(std::string_view ansi);
+// Appends OneLine(Utf8FromAnsi(ansi)) to out, in one pass over the bytes and
+// without a string of its own: what every field of a reference goes through.
+void AppendOneLineUtf8(std::string& out, std::string_view ansi);
+
+// Appends the lower-case ASCII letters and digits of 8-bit text to out,
+// accented Windows-1252 letters folded to their base letters ("M\xFCller"
+// gives "muller").
+void AppendAsciiStem(std::string& out, std::string_view ansi);

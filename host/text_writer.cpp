@@ -1,7 +1,13 @@
 // The readable listing: one block per reference, a field per line, long
 // values wrapped under their label.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bibentry.h"
 #include "platform/visible.h"
@@ -12,17 +18,54 @@ namespace {
 constexpr std::size_t Width = 78;
 constexpr std::size_t LabelWidth = 11;  // "  Keywords:" and the like
 
-// Characters (code points) of UTF-8 text.
-std::size_t Columns(std::string_view utf8) {
-  std::size_t n = 0;
-  for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
+// The first characters (code points) of UTF-8 text, at most limit of them,
+// and whether two blanks stand side by side among them.
+struct Prefix {
+  std::size_t bytes = 0;
+  std::size_t characters = 0;
+  bool blankPair = false;
+};
 
-std::string Join(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : "; ") + item;
-  return out;
+// Eight bytes at a time while a whole block cannot pass the limit: the
+// bytes that begin no character (0b10xxxxxx) are marked by their top bit,
+// moved to the bottom of each byte and summed into the top byte; a blank is
+// a byte whose xor with a blank is zero, found exactly from the sum of its
+// low seven bits and its top bit.
+Prefix FirstCharacters(std::string_view utf8, std::size_t limit) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+  Prefix n;
+  char before = 0;
+#if defined(__SSE2__)
+  // The same sixteen bytes at a time: the bytes 0x80 to 0xBF are those below
+  // -64 as signed bytes, counted by summing a one for each.
+  for (; utf8.size() - n.bytes >= 16 && n.characters + 16 <= limit; n.bytes += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + n.bytes));
+    const __m128i continuation = _mm_and_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)), _mm_set1_epi8(1));
+    const __m128i sums = _mm_sad_epu8(continuation, _mm_setzero_si128());
+    n.characters += 16 - static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+    const bool pair = _mm_movemask_epi8(_mm_and_si128(blank, _mm_slli_si128(blank, 1))) != 0;
+    n.blankPair = n.blankPair || pair || (before == ' ' && utf8[n.bytes] == ' ');
+    before = utf8[n.bytes + 15];
+  }
+#endif
+  for (std::uint64_t block; utf8.size() - n.bytes >= 8 && n.characters + 8 <= limit; n.bytes += 8) {
+    std::memcpy(&block, utf8.data() + n.bytes, 8);
+    const std::uint64_t continuation = block & ~(block << 1) & ~low;
+    n.characters += 8 - (((continuation >> 7) * ones) >> 56);
+    const std::uint64_t x = block ^ (0x20 * ones);
+    const std::uint64_t blank = ~(((x & low) + low) | x) & ~low;
+    n.blankPair = n.blankPair || (blank & (blank << 8)) != 0 || (before == ' ' && utf8[n.bytes] == ' ');
+    before = utf8[n.bytes + 7];
+  }
+  for (; n.bytes < utf8.size(); before = utf8[n.bytes++]) {
+    const bool starts = (static_cast<unsigned char>(utf8[n.bytes]) & 0xC0) != 0x80;
+    if (starts && n.characters == limit) break;
+    n.characters += starts;
+    n.blankPair = n.blankPair || (before == ' ' && utf8[n.bytes] == ' ');
+  }
+  return n;
 }
 
 const char* KindName(EntryKind kind) {
@@ -42,9 +85,13 @@ class TextWriter : public ReferenceWriter {
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
-    const Entry e = MakeEntry(ref);
+    MakeEntry(ref, e_);
+    const Entry& e = e_;
     text_.assign(count_ == 0 ? 0 : 1, '\n');
-    text_ += std::to_string(++count_) + ". " + KindName(e.kind) + "\n";
+    text_ += std::to_string(++count_);
+    text_ += ". ";
+    text_ += KindName(e.kind);
+    text_ += '\n';
     Line("Authors", Join(e.authors));
     Line("Editors", Join(e.editors));
     Line("Title", e.title);
@@ -62,39 +109,101 @@ class TextWriter : public ReferenceWriter {
   }
 
  private:
+  const std::string& Join(const std::vector<std::string>& items) {
+    join_.clear();
+    for (const std::string& item : items) {
+      if (!join_.empty()) join_ += "; ";
+      join_ += item;
+    }
+    return join_;
+  }
+
   // Words wrapped at Width, continuation lines indented under the value.
-  void Line(const std::string& label, const std::string& value) {
+  void Line(const char* label, std::string_view value) {
     if (value.empty()) return;
-    std::string head = "  " + label + ":";
-    head.resize(std::max(head.size() + 1, LabelWidth + 1), ' ');
-    text_ += head;
-    std::size_t column = head.size();
-    bool first = true;
-    const std::string_view rest(value);
-    for (std::size_t pos = 0; pos < rest.size();) {
-      const std::size_t end = std::min(rest.find(' ', pos), rest.size());
-      const std::string_view word = rest.substr(pos, end - pos);
-      pos = end + 1;
-      if (word.empty()) continue;
-      const std::size_t columns = Columns(word);
-      if (!first && column + 1 + columns > Width) {
-        text_ += '\n';
-        text_.append(head.size(), ' ');
-        column = head.size();
-      } else if (!first) {
-        text_ += ' ';
-        ++column;
+    const std::size_t lineStart = text_.size();
+    text_ += "  ";
+    text_ += label;
+    text_ += ':';
+    const std::size_t indent = std::max(text_.size() - lineStart + 1, LabelWidth + 1);
+    text_.resize(lineStart + indent, ' ');
+    // Blanks at the ends are empty words, which give nothing.
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    // Where a line's reach has single blanks (as every value of an entry
+    // has), the line is the words up to the last blank within reach of the
+    // width, copied whole, or a first word too long for it standing alone.
+    const std::size_t room = Width > indent ? Width - indent : 0;
+    for (std::size_t pos = 0; pos < value.size();) {
+      while (pos < value.size() && value[pos] == ' ') ++pos;  // empty words begin no line
+      const std::string_view rest = value.substr(pos);
+      const Prefix reach = FirstCharacters(rest, room + 1);
+      if (reach.blankPair || room == 0) {
+        pos = WrapOneLine(value, pos, indent);
+        continue;
       }
-      text_ += word;
-      column += columns;
-      first = false;
+      if (reach.characters <= room) {
+        text_ += rest;
+        break;
+      }
+      std::size_t end = rest.substr(0, reach.bytes).rfind(' ');
+      if (end == std::string_view::npos) end = rest.find(' ');
+      if (end == std::string_view::npos) {
+        text_ += rest;
+        break;
+      }
+      text_ += rest.substr(0, end);
+      NewLine(indent);
+      pos += end + 1;
     }
     text_ += "\n";
   }
 
+  // Writes the words from pos (not a blank) on the line begun, one by one:
+  // the words that stay on one line with a single blank between them in
+  // the value as well are copied as one piece. Returns where the next line
+  // begins (the end of the value when it is done), its break written.
+  std::size_t WrapOneLine(std::string_view value, std::size_t pos, std::size_t indent) {
+    const char* const data = value.data();
+    std::size_t column = indent;
+    bool first = true;
+    std::size_t pieceStart = pos, pieceEnd = pos;  // the words not yet copied
+    const auto flush = [&] { text_.append(data + pieceStart, pieceEnd - pieceStart); };
+    while (pos < value.size()) {
+      // The word at pos and its width in characters (code points), in one pass.
+      std::size_t end = pos, columns = 0;
+      for (; end < value.size() && data[end] != ' '; ++end) columns += (static_cast<unsigned char>(data[end]) & 0xC0) != 0x80;
+      const std::size_t start = pos;
+      pos = end + 1;
+      if (end == start) continue;
+      if (!first && column + 1 + columns > Width) {
+        flush();
+        NewLine(indent);
+        return start;
+      }
+      if (!first && start != pieceEnd + 1) {
+        flush();
+        text_ += ' ';
+        pieceStart = start;
+      }
+      column += (first ? 0 : 1) + columns;
+      pieceEnd = end;
+      first = false;
+    }
+    flush();
+    return value.size();
+  }
+
+  void NewLine(std::size_t indent) {
+    text_ += '\n';
+    text_.append(indent, ' ');
+  }
+
   OutputSink& out_;
   bool terminal_;
-  std::string text_;
+  std::string text_;  // these three reused from reference to reference
+  Entry e_;
+  std::string join_;
   long count_ = 0;
 };
 

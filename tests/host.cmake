@@ -10,8 +10,8 @@ target_include_directories(host_count_plugin PRIVATE ${PROJECT_SOURCE_DIR}/contr
 target_link_libraries(host_count_plugin PRIVATE refplatform)
 set_target_properties(host_count_plugin PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
-refimport_test(host_tests SOURCES host_golden_test.cpp host_cli_test.cpp host_output_test.cpp
-  host_input_test.cpp host_detect_test.cpp host_json_test.cpp
+refimport_test(host_tests SOURCES host_golden_test.cpp host_cli_test.cpp host_output_test.cpp host_input_test.cpp
+  host_detect_test.cpp host_json_test.cpp text_test.cpp text_writer_test.cpp bibtex_writer_test.cpp
   host_roundtrip_test.cpp host_progress_test.cpp host_plugin_test.cpp LIBS hostcore)
 target_compile_definitions(host_tests PRIVATE
   STOP_PLUGIN="$<TARGET_FILE:host_stop_plugin>"

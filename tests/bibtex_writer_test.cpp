@@ -1,0 +1,62 @@
+// BibTeX's escaping where it scans a block of bytes at a time: each TeX
+// special is escaped, and each byte beside the specials' ranges copied as it
+// is, at every offset of a value several blocks long.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "writer.h"
+
+namespace {
+
+// The line of that field in the BibTeX entry of a record with those
+// authors and that abstract (8-bit).
+std::string FieldLine(const std::string& field, const std::string& authors, const std::string& abstract) {
+  Reference ref;
+  ref.status = 1;
+  ref.kind = 0;
+  ref.slots.assign(13, std::string());
+  ref.slots[0] = authors;
+  ref.slots[7] = abstract;
+  StringSink out;
+  auto writer = MakeWriter("bibtex", out);
+  writer->Write(ref);
+  const std::string& text = out.Text();
+  const std::size_t at = text.find("\n  " + field + " = ");
+  if (at == std::string::npos) return "";
+  return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+std::string AbstractLine(const std::string& abstract) { return FieldLine("abstract", "Unknown!", abstract); }
+
+TEST(BibtexEscaping, EverySpecialAtEveryOffsetAndNothingBesideThem) {
+  const std::string base = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+  const struct {
+    std::string byte, written;
+  } cases[] = {
+      {"#", "\\#"}, {"$", "\\$"}, {"%", "\\%"}, {"&", "\\&"}, {"_", "\\_"},
+      {"\\", "\\textbackslash{}"}, {"^", "\\textasciicircum{}"}, {"~", "\\textasciitilde{}"},
+      {"{", "\\textbraceleft{}"}, {"}", "\\textbraceright{}"},
+      // The neighbours of the specials' ranges, and bytes beyond ASCII.
+      {"\"", "\""}, {"'", "'"}, {"[", "["}, {"]", "]"}, {"`", "`"}, {"|", "|"},
+      {"\xA3", "\xC2\xA3"}, {"\xDE", "\xC3\x9E"}, {"\xFE", "\xC3\xBE"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      const std::string expected = "  abstract = {" + base.substr(0, at) + c.written + base.substr(at) + "},";
+      EXPECT_EQ(AbstractLine(base.substr(0, at) + c.byte + base.substr(at)), expected) << at;
+    }
+  }
+}
+
+// A name's family and given parts are escaped each on its own: a brace in
+// one pairs with none in the other, whether or not the name is written
+// "Family, Given" as it stands.
+TEST(BibtexEscaping, NamePartsPairNoBracesAcrossTheComma) {
+  EXPECT_EQ(FieldLine("author", "{Smith, J}", ""), "  author = {\\textbraceleft{}Smith, J\\textbraceright{}},");
+  EXPECT_EQ(FieldLine("author", "{Smith ,J}", ""), "  author = {\\textbraceleft{}Smith, J\\textbraceright{}},");
+  EXPECT_EQ(FieldLine("author", "Sm}ith, J. {R}", ""), "  author = {Sm\\textbraceright{}ith, J. \\{R\\}},");
+  EXPECT_EQ(FieldLine("author", "O_Neil, A & B", ""), "  author = {O\\_Neil, A \\& B},");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The host's text helpers where they work a block at a time: the one-pass
+// field conversion must give what OneLine of the UTF-8 gives, wherever in a
+// block of bytes a blank, a control character or a byte beyond ASCII
+// falls, and whatever the buffer already holds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text.h"
+
+namespace {
+
+std::string Converted(const std::string& ansi, const std::string& before = "") {
+  std::string out = before;
+  AppendOneLineUtf8(out, ansi);
+  return out;
+}
+
+TEST(FieldConversion, GivesOneLineOfTheUtf8) {
+  const std::string cases[] = {
+      "",
+      " ",
+      "  \t\r\n ",
+      "Plain text",
+      "  lead and trail  ",
+      "exactly8",
+      "exactly8 ",
+      "seven  s",
+      "abcdefg  hijklmno",
+      "abcdefgh\r\n        ijklmnop",
+      "M\xFCller, Hans-J\xFCrgen",
+      "\x80\x81\x8D\x8F\x90\x9D\x9F\xFF",
+      "ctrl\x01\x7F\x1F" "chars~ ",
+      std::string(40, '\x80'),  // three bytes of UTF-8 each, the most there is
+      std::string(33, 'a') + std::string(50, '\xE9') + " \x80",
+  };
+  for (const std::string& c : cases) EXPECT_EQ(Converted(c), OneLine(Utf8FromAnsi(c))) << c;
+}
+
+// Each piece at each offset of a text three blocks long (of 16 bytes).
+TEST(FieldConversion, GivesOneLineOfTheUtf8AtEveryBlockOffset) {
+  const std::string base = "abcdefgh ijklmno pqrstuv wxyz! 0123456789 ABCDEFG";
+  const std::string pieces[] = {" ", "  ", "\t", "\r\n", " \x01 ", "\x7F", "\xE9", "\x81", "~", " \xE9 "};
+  for (const std::string& piece : pieces) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      const std::string text = base.substr(0, at) + piece + base.substr(at);
+      EXPECT_EQ(Converted(text), OneLine(Utf8FromAnsi(text))) << '"' << text << '"';
+    }
+  }
+}
+
+// What out held before is kept, and is no gap of the text: a blank at the
+// text's start is dropped even after a word.
+TEST(FieldConversion, AppendsAfterWhatTheBufferHolds) {
+  EXPECT_EQ(Converted(" and more text\t", "word"), "wordand more text");
+  EXPECT_EQ(Converted("        ", "kept "), "kept ");
+}
+
+}  // namespace
