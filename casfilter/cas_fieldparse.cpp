@@ -153,6 +153,54 @@ constexpr std::array<bool, 256> KeywordSeparators = [] {
 
 bool IsKeywordSeparator(char c) { return KeywordSeparators[static_cast<unsigned char>(c)]; }
 
+// What a character of a keyword line writes first: itself, or CR for a separator.
+constexpr std::array<char, 256> KeywordOutChars = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = KeywordSeparators[c] ? '\r' : static_cast<char>(c);
+  return table;
+}();
+
+// Where the line's last keyword starts: the first non-separator at or after
+// splitEnd, or the text's end.
+std::size_t LastKeywordStart(TextSpan text, std::size_t splitEnd) {
+  while (splitEnd < text.Length && IsKeywordSeparator(text.Chars[splitEnd])) ++splitEnd;
+  return splitEnd;
+}
+
+// The words of text[0, splitEnd), each followed by CR LF, then the last
+// keyword, written in one pass straight into the slot. Only for a line
+// without a NUL whose every keyword fits: each then adds to the count just
+// what it writes, its CR LF included, and the last one its CR LF unwritten.
+// Each character writes two bytes (its own or CR, then LF) and the write
+// position moves on by what is kept: a branch at each word's end would be
+// mispredicted as often as not. The caller leaves room for the two bytes
+// written past the text.
+void WriteKeywords(TextSpan text, std::size_t splitEnd) {
+  char* const begin = RefRecord.Slot(Keywords) + SlotEnd[Keywords - 1];
+  char* out = begin;
+  // How far the position moves, by (the character before is a separator,
+  // this one is): a word's character is kept, the separator after a word
+  // keeps CR LF, a further separator nothing. Looked up, not chosen, so that
+  // the loop has no branch but its own.
+  constexpr std::uint8_t Advance[4] = {1, 2, 1, 0};
+  unsigned previous = 1;  // as if a separator stood before the text
+  for (std::size_t i = 0; i < splitEnd; ++i) {
+    const auto c = static_cast<unsigned char>(text.Chars[i]);
+    const unsigned separator = KeywordSeparators[c];
+    out[0] = KeywordOutChars[c];
+    out[1] = '\n';
+    out += Advance[(previous << 1) | separator];
+    previous = separator;
+  }
+  const std::size_t start = LastKeywordStart(text, splitEnd);
+  std::memcpy(out, text.Chars + start, text.Length - start);
+  out += text.Length - start;
+  *out = '\0';
+  const auto written = static_cast<std::size_t>(out - begin);
+  SlotEnd[Keywords - 1] += written;
+  AddToCount(Keywords, written + 2);
+}
+
 // Words separated by blanks, semicolons and (in a line that has one of
 // those) commas, one keyword each. A word ends at any separator while a
 // blank or a semicolon is still ahead; what follows the last of those is the
@@ -162,6 +210,14 @@ void ParseKeywords() {
   if (SlotCount[Keywords - 1] != 0 && AddToCount(Keywords, 2) <= LimitOf(Keywords)) AppendToSlot(Keywords, "\r\n");
   std::size_t splitEnd = text.Length;  // one past the last blank or semicolon, 0 with none
   while (splitEnd > 0 && text.Chars[splitEnd - 1] != ';' && text.Chars[splitEnd - 1] != ' ') --splitEnd;
+  // Words of one character and a separator each add at most 2 * Length + 1
+  // to the count: with that, the two bytes written past it and a NUL, every
+  // keyword fits, and the count, never below the text's length, guards the
+  // slot's buffer.
+  if (LineNulFree && SlotCount[Keywords - 1] + 2 * text.Length + 4 <= LimitOf(Keywords)) {
+    WriteKeywords(text, splitEnd);
+    return;
+  }
   // The text starts and ends with no separator, so each word is at least one
   // character and ends before splitEnd.
   std::size_t start = 0;
