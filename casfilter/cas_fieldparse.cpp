@@ -258,26 +258,10 @@ void ParseAccession() {
 void ParseTitle() { JoinLine(Title); }
 void ParseAbstract() { JoinLine(Abstract); }
 
-// What a line does to the record, by the two characters of its field's tag.
-struct FieldRule {
-  char Tag[2];
-  void (*Parse)();
-};
-
-constexpr FieldRule FieldRules[] = {
-    // The most frequent lines first: each line looks its tag up in order.
-    {{'A', 'B'}, ParseAbstract},
-    {{'K', 'W'}, ParseKeywords},
-    {{'T', 'I'}, ParseTitle},
-    {{'A', 'U'}, ParseAuthors},          // a name broken at the line's end is joined
-    {{'C', 'S'}, ParseCorporateSource},  // each line goes in front of the address
-    {{'L', 'O'}, ParseLocation},
-    {{'S', 'O'}, ParseSource},           // kept whole; cut once the record is read
-    {{'P', 'Y'}, ParseYear},             // every line replaces the year
-    {{'D', 'T'}, ParseDocType},
-    {{'L', 'A'}, ParseLanguage},         // a keyword, with the option only
-    {{'A', 'N'}, ParseAccession},        // a keyword, with the option only; its first line only
-};
+// A tag's two characters as one number.
+constexpr unsigned TagCode(char first, char second) {
+  return static_cast<unsigned>(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second);
+}
 
 // A type whose keyword needs room for itself and a line end, and counts as much.
 constexpr DocType Plain(char letter, std::uint8_t kind, const char* keyword, void (*split)()) {
@@ -298,25 +282,26 @@ constexpr DocType DocTypes[] = {
 
 }  // namespace
 
-void TakeFieldTag() {
-  if (CurrentLine.Length == 0) {
-    FieldTag[0] = FieldTag[1] = '\0';
-  } else if (CurrentLine.Chars[0] != ' ') {
-    FieldTag[0] = CurrentLine.Chars[0];
-    FieldTag[1] = CurrentLine.Length > 1 ? CurrentLine.Chars[1] : '\0';
-  }
-}
-
 void ParseFieldLine() { ParseFieldLine(std::memchr(CurrentLine.Chars, '\0', CurrentLine.Length) != nullptr); }
 
+// What a line does to the record, by the two characters of its field's tag.
+// Tested in turn, the most frequent lines first, with the handlers called
+// directly (and so inlined); the runs of lines of one field make the tests
+// easy to predict.
 void ParseFieldLine(bool lineHoldsNul) {
-  for (const FieldRule& rule : FieldRules) {
-    if (rule.Tag[0] == FieldTag[0] && rule.Tag[1] == FieldTag[1]) {
-      LineNulFree = !lineHoldsNul;
-      rule.Parse();
-      return;
-    }
-  }
+  LineNulFree = !lineHoldsNul;
+  const unsigned tag = TagCode(FieldTag[0], FieldTag[1]);
+  if (tag == TagCode('A', 'B')) return ParseAbstract();
+  if (tag == TagCode('K', 'W')) return ParseKeywords();
+  if (tag == TagCode('T', 'I')) return ParseTitle();
+  if (tag == TagCode('A', 'U')) return ParseAuthors();          // a name broken at the line's end is joined
+  if (tag == TagCode('C', 'S')) return ParseCorporateSource();  // each line goes in front of the address
+  if (tag == TagCode('L', 'O')) return ParseLocation();
+  if (tag == TagCode('S', 'O')) return ParseSource();           // kept whole; cut once the record is read
+  if (tag == TagCode('P', 'Y')) return ParseYear();             // every line replaces the year
+  if (tag == TagCode('D', 'T')) return ParseDocType();
+  if (tag == TagCode('L', 'A')) return ParseLanguage();         // a keyword, with the option only
+  if (tag == TagCode('A', 'N')) return ParseAccession();        // a keyword, with the option only; its first line only
 }
 
 const DocType* DocTypeOf(char letter) {

@@ -3,11 +3,21 @@
 #pragma once
 #include <cstdint>
 
+#include "cas_state.h"
+
 // Sets FieldTag from the line in CurrentLine, as the scanner reads it: a line
 // that begins with a non-blank names its field by its first two characters
 // (one character alone names none), an empty line names none, and a line
 // that begins with a space keeps the field of the line before.
-void TakeFieldTag();
+// Inline: the scanner asks it of every line.
+inline void TakeFieldTag() {
+  if (CurrentLine.Length == 0) {
+    FieldTag[0] = FieldTag[1] = '\0';
+  } else if (CurrentLine.Chars[0] != ' ') {
+    FieldTag[0] = CurrentLine.Chars[0];
+    FieldTag[1] = CurrentLine.Length > 1 ? CurrentLine.Chars[1] : '\0';
+  }
+}
 
 // Applies the line in CurrentLine to the record being built, by the tag in
 // FieldTag; a tag without a rule leaves the record as it is. The scanner,
