@@ -192,13 +192,12 @@ void WriteKeywords(TextSpan text, std::size_t splitEnd) {
     out += Advance[(previous << 1) | separator];
     previous = separator;
   }
+  const auto words = static_cast<std::size_t>(out - begin);
+  SlotEnd[Keywords - 1] += words;
+  // The last keyword by the library's copy: an inline one would be a string move.
   const std::size_t start = LastKeywordStart(text, splitEnd);
-  std::memcpy(out, text.Chars + start, text.Length - start);
-  out += text.Length - start;
-  *out = '\0';
-  const auto written = static_cast<std::size_t>(out - begin);
-  SlotEnd[Keywords - 1] += written;
-  AddToCount(Keywords, written + 2);
+  AppendCharsToSlot(Keywords, text.Chars + start, text.Length - start);
+  AddToCount(Keywords, words + (text.Length - start) + 2);
 }
 
 // Words separated by blanks, semicolons and (in a line that has one of
