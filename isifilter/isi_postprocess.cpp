@@ -53,7 +53,8 @@ const CharTables Tables = MakeCharTables();
 bool IsLetter(char c) { return Tables.letter[static_cast<std::uint8_t>(c)]; }
 void UpcaseLetter(char& c) { c = Tables.upper[static_cast<std::uint8_t>(c)]; }
 
-// A text being built in LineBuffer; what would pass its capacity is cut.
+// A text being built in LineBuffer (IsiBufferSize bytes); what would pass
+// its capacity is cut.
 class Builder {
  public:
   explicit Builder(char* buffer) : buffer_(buffer) {}
@@ -63,6 +64,24 @@ class Builder {
     length_ += n;
   }
   void Append(const char* text) { Append(text, std::strlen(text)); }
+  // Append for a short piece of a text that goes on for at least 16 bytes
+  // from the piece's start: one copy of 16 bytes, which may write past the
+  // piece into the buffer's room behind it (what comes next overwrites it),
+  // instead of a call to memcpy for a few bytes.
+  void AppendPiece(const char* text, std::size_t n, std::size_t readable) {
+    if (n <= 16 && readable >= 16 && length_ + 16 <= IsiBufferSize && n <= NulLineCapacity - length_) {
+      std::memcpy(buffer_ + length_, text, 16);
+      length_ += n;
+      return;
+    }
+    Append(text, n);
+  }
+  void AppendLineBreak() {
+    if (length_ + 2 > NulLineCapacity) return Append("\r\n", 2);
+    buffer_[length_] = '\r';
+    buffer_[length_ + 1] = '\n';
+    length_ += 2;
+  }
   bool Empty() const { return length_ == 0; }
   const char* Text() const { return buffer_; }
   std::size_t Length() const { return length_; }
@@ -202,8 +221,8 @@ void RebuildAuthors() {
   Builder authors(LineBuffer);
   std::size_t pos = 0;
   ForEachOf(text, length, ';', [&](std::size_t semicolon) {
-    authors.Append(text + pos, semicolon - pos);
-    authors.Append("\r\n");
+    authors.AppendPiece(text + pos, semicolon - pos, length - pos);
+    authors.AppendLineBreak();
     pos = semicolon + 1;
   });
   authors.Append(text + pos, length - pos);
@@ -229,12 +248,12 @@ void AddExtraKeywords() {
   Builder keywords(LineBuffer);
   if (IsiOptions & OptUnread) keywords.Append("unread");
   if (const char* docType = RefRecord.Slot(DocumentType); (IsiOptions & OptDocTypeAsKeyword) && docType != nullptr) {
-    if (!keywords.Empty()) keywords.Append("\r\n");
+    if (!keywords.Empty()) keywords.AppendLineBreak();
     keywords.Append(docType, SlotLengths[DocumentType]);
   }
   if (keywords.Empty()) return;
   if (const char* own = RefRecord.Slot(Keywords); own != nullptr) {
-    keywords.Append("\r\n");
+    keywords.AppendLineBreak();
     keywords.Append(own, SlotLengths[Keywords]);
     ReleaseSlotText(Keywords);
   }

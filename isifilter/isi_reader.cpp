@@ -45,6 +45,7 @@
 #include "isi_options.h"
 #include "isi_postprocess.h"
 #include "isi_state.h"
+#include "memory.h"
 #include "textread.h"
 
 namespace {
@@ -104,10 +105,7 @@ std::size_t TextLength(const char* text, std::size_t n) {
 }
 
 // The body of a record as LoadRef reads it. A line's length comes from the
-// reading itself and a slot's from SlotLengths, so no text is measured;
-// WorkBuffer keeps the text of the field last added to, so that the next
-// line of that field (the usual case) is added behind it without copying the
-// field's text again.
+// reading itself and a slot's from SlotLengths, so no text is measured.
 class BodyReader {
  public:
   explicit BodyReader(TextRecord& input) : input_(input) {}
@@ -139,25 +137,29 @@ class BodyReader {
     return NoField;  // it and its continuation lines are passed over
   }
 
-  // AppendFieldLine for the line in LineBuffer, lineLength characters long.
-  void Append(int slot, std::size_t lineLength) {
+  // AppendFieldLine for the line in LineBuffer, lineLength characters long:
+  // the slot's new text (its old text, the join mark, the line's text, cut
+  // at the capacity) is put together in its own allocation at once.
+  static void Append(int slot, std::size_t lineLength) {
     const char* old = RefRecord.Slot(slot);
-    std::size_t length = old != nullptr ? SlotLengths[slot] : 0;
-    if (workSlot_ != slot && length > 0) std::memcpy(WorkBuffer, old, length);
-    workSlot_ = slot;
-    if (old != nullptr && length < NulLineCapacity) WorkBuffer[length++] = JoinMark;
-    if (lineLength > PrefixLength) {
-      const std::size_t n = std::min(lineLength - PrefixLength, NulLineCapacity - length);  // cut at the capacity
-      std::memcpy(WorkBuffer + length, LineBuffer + PrefixLength, n);
-      length += n;
-    }
+    const std::size_t oldLength = old != nullptr ? SlotLengths[slot] : 0;
+    const std::size_t mark = old != nullptr && oldLength < NulLineCapacity ? 1 : 0;
+    const std::size_t textLength = lineLength > PrefixLength ? lineLength - PrefixLength : 0;
+    const std::size_t n = std::min(textLength, NulLineCapacity - oldLength - mark);
+    const std::size_t length = oldLength + mark + n;
+    if (length == 0) return;  // no text yet: the slot stays null
+    char* joined = static_cast<char*>(GetMem(length + 1));
+    if (old != nullptr) std::memcpy(joined, old, oldLength);
+    if (mark != 0) joined[oldLength] = JoinMark;
+    std::memcpy(joined + oldLength + mark, LineBuffer + PrefixLength, n);
+    joined[length] = '\0';
     ReleaseSlotText(slot);
-    if (length > 0) PutSlotText(slot, WorkBuffer, length);
+    RefRecord.SetSlot(slot, joined);
+    SlotLengths[slot] = length;
   }
 
   TextRecord& input_;
   int currentField_ = NoField;
-  int workSlot_ = NoField;  // the slot whose text WorkBuffer begins with
 };
 
 }  // namespace

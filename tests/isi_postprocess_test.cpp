@@ -1,6 +1,8 @@
 // Normalising the fields of a BIDS (ISI) record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/isi_harness.h"
 
 namespace {
@@ -122,6 +124,25 @@ TEST_F(IsiPostProcessTest, EveryPositionOfALongListIsSplitAlike) {
   std::string rebuilt;
   for (int i = 0; i < 6; ++i) rebuilt += "Smith, JA\r\n";
   EXPECT_EQ(Record({"AU  " + authors}, 0)[Authors], Opt(rebuilt));
+}
+
+// Authors of every length from none to past sixteen, one after another, and
+// so many of them that the rebuilt text runs into the capacity: each author
+// is copied whole and in its place, up to the last character kept.
+TEST_F(IsiPostProcessTest, AuthorsOfEveryShortLengthAreCopiedWhole) {
+  for (const std::size_t textLength : {40u, 120u, 8150u}) {
+    std::string authors;
+    std::string rebuilt;
+    for (std::size_t i = 0; authors.size() < textLength; ++i) {
+      const std::string author(i % 19, static_cast<char>('A' + i % 26));
+      authors += author + ";";
+      rebuilt += author + "\r\n";
+    }
+    authors += "LAST";
+    rebuilt += "LAST";
+    rebuilt.resize(std::min(rebuilt.size(), NulLineCapacity));
+    EXPECT_EQ(Record({"AU  " + authors}, 0)[Authors], Opt(rebuilt)) << textLength;
+  }
 }
 
 TEST_F(IsiPostProcessTest, ExtraKeywords) {
