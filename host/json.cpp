@@ -72,10 +72,13 @@ constexpr std::ptrdiff_t Slack = 16;
 static_assert(JsonLiteralBound(0) == 2 + Slack);
 
 #if defined(__SSE2__)
+using Bytes16 = __m128i;
+Bytes16 Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void Store(char* out, Bytes16 b) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), b); }
+
 // Bit i set where byte i of the block is not plain.
 template <bool Latin1>
-unsigned NotPlain(const char* block) {
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+unsigned NotPlainOf(Bytes16 b) {
   // A signed compare takes 0x80 and above for negative, hence below 0x20;
   // the unsigned test is min(b, 0x1F) == b.
   const __m128i low = Latin1 ? _mm_cmplt_epi8(b, _mm_set1_epi8(0x20))
@@ -85,15 +88,67 @@ unsigned NotPlain(const char* block) {
       _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(b, _mm_set1_epi8(0x7F))));
   return static_cast<unsigned>(_mm_movemask_epi8(marks));
 }
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+std::uint64_t Load4(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+std::uint64_t Byte(const char* p) { return static_cast<unsigned char>(*p); }
+
+// The size (below 16) bytes at p as the low bytes of a block, the others
+// zero, read without a byte past them: by two loads that may overlap, put
+// together in registers, where a copy through memory would keep the block's
+// load waiting for the copy's stores.
+Bytes16 LoadShort(const char* p, std::ptrdiff_t size) {
+  const char* const end = p + size;
+  if (size >= 8) {
+    const std::uint64_t high = Load8(end - 8) >> (8 * (16 - size) - 1) >> 1;  // bytes 8 to size - 1
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(Load8(p)));
+  }
+  std::uint64_t low = 0;
+  if (size >= 4) {
+    low = Load4(p) | Load4(end - 4) << (8 * (size - 4));
+  } else if (size > 0) {
+    low = Byte(p) | Byte(p + size / 2) << (8 * (size / 2)) | Byte(end - 1) << (8 * (size - 1));
+  }
+  return _mm_set_epi64x(0, static_cast<long long>(low));
+}
 #else
+struct Bytes16 {
+  char bytes[16];
+};
+Bytes16 Load(const char* p) {
+  Bytes16 b;
+  std::memcpy(b.bytes, p, sizeof b.bytes);
+  return b;
+}
+void Store(char* out, Bytes16 b) { std::memcpy(out, b.bytes, sizeof b.bytes); }
+
 template <bool Latin1>
-unsigned NotPlain(const char* block) {
+unsigned NotPlainOf(Bytes16 b) {
   unsigned marks = 0;
   const JsonBytes& t = Latin1 ? JsonLatin1Bytes : JsonUtf8Bytes;
-  for (int i = 0; i < Block; ++i) marks |= t.plain[static_cast<unsigned char>(block[i])] ? 0u : 1u << i;
+  for (int i = 0; i < Block; ++i) marks |= t.plain[static_cast<unsigned char>(b.bytes[i])] ? 0u : 1u << i;
   return marks;
 }
+
+Bytes16 LoadShort(const char* p, std::ptrdiff_t size) {
+  Bytes16 b{};
+  std::memcpy(b.bytes, p, static_cast<std::size_t>(size));
+  return b;
+}
 #endif
+
+template <bool Latin1>
+unsigned NotPlain(const char* block) {
+  return NotPlainOf<Latin1>(Load(block));
+}
 
 // Writes the block's size bytes at out, marks telling those that are not
 // plain; answers the end. Reads 2 * Block bytes from block.
@@ -138,6 +193,20 @@ Cursor Escape(const char* p, const char* const end, char* out, const char* const
       out = EscapeBlock<Latin1>(p, Block, marks, out);
     }
     p += Block;
+  }
+  // Most slots and ends of texts have no byte to replace: their last block
+  // in place, and what is left from a register; the rest is written below.
+  if (end - p >= Block && NotPlain<Latin1>(p) == 0) {
+    Store(out, Load(p));
+    out += Block;
+    p += Block;
+  }
+  if (end - p < Block) {
+    const Bytes16 last = LoadShort(p, end - p);
+    if ((NotPlainOf<Latin1>(last) & ((1u << (end - p)) - 1)) == 0) {
+      Store(out, last);
+      return {end, out + (end - p)};
+    }
   }
   // The rest from a copy padded so that EscapeBlock can read on.
   char padded[3 * Block] = {};

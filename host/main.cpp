@@ -231,7 +231,9 @@ bool ImportFile(FilterPlugin& plugin, InputFile& input, const std::string& iniPa
     dialogCounter->TakeCount();
     const void* record = plugin.loadRef(HostWindow, &input.Record(), iniPath.c_str());
     boxesOfCall = nullptr;
-    CopyRecord(record, plugin.SlotCount(), ref);
+    const RecordView view(record, plugin.SlotCount());
+    ref.status = view.Status();
+    ref.kind = view.Kind();
     if (const char* caption = plugin.Known().TruncationCaption)
       for (const ShownBox& box : ref.boxes) summary.truncated += box.caption == caption;
     // Every record offered but the one delivered (if any) was declined.
@@ -239,7 +241,7 @@ bool ImportFile(FilterPlugin& plugin, InputFile& input, const std::string& iniPa
       summary.declined += offered - (ref.status != LoadNone ? 1 : 0);
       activeRun->declined += offered - (ref.status != LoadNone ? 1 : 0);
     }
-    writer.Write(ref);
+    writer.WriteRecord(view, ref);  // the view is valid up to the next call
     if (activeRun->output->Failed()) return false;  // the run ends at once
     if (ref.status != LoadNone) {
       ++summary.delivered;
@@ -247,7 +249,7 @@ bool ImportFile(FilterPlugin& plugin, InputFile& input, const std::string& iniPa
     }
     progress.Update(input.SourcePosition(), summary.delivered);
     if (ref.status == LoadMore) continue;
-    if (!CarriesRecord(ref)) break;
+    if (!CarriesRecord(view)) break;
     ++summary.skipped;
     if (input.Position() == before || input.AtKnownEnd()) break;
   }

@@ -1,6 +1,7 @@
 // The raw format: one JSON line per LOADREF outcome, its texts read as ISO-8859-1.
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "json.h"
 #include "writer.h"
@@ -26,14 +27,39 @@ char* PutNumber(char* out, unsigned n) {
   return out;
 }
 
+// A slot's text; data null where the slot has none.
+struct SlotText {
+  const char* data;
+  std::size_t size;
+};
+
 class RawWriter : public ReferenceWriter {
  public:
   explicit RawWriter(OutputSink& out) : out_(out) {}
 
-  // The line is written in place into the output, in room for its longest.
   void Write(const Reference& ref) override {
+    slots_.clear();
+    for (const auto& slot : ref.slots)
+      slots_.push_back(slot ? SlotText{slot->data(), slot->size()} : SlotText{nullptr, 0});
+    WriteLine(ref);
+  }
+
+  // The texts are written from the filter's record; no copy is needed.
+  void WriteRecord(const RecordView& record, Reference& ref) override {
+    slots_.clear();
+    for (int k = 1; k <= record.SlotCount(); ++k) {
+      const char* text = record.Slot(k);
+      slots_.push_back({text, text != nullptr ? std::strlen(text) : 0});
+    }
+    WriteLine(ref);
+  }
+
+ private:
+  // The line of slots_ and of ref's status, kind and boxes, written in place
+  // into the output, in room for its longest.
+  void WriteLine(const Reference& ref) {
     std::size_t bound = FrameBound;
-    for (const auto& slot : ref.slots) bound += SlotBound + (slot ? JsonLiteralBound(slot->size()) : 0);
+    for (const SlotText& slot : slots_) bound += SlotBound + (slot.data != nullptr ? JsonLiteralBound(slot.size) : 0);
     for (const ShownBox& box : ref.boxes)
       bound += BoxBound + JsonLiteralBound(box.caption.size()) + JsonLiteralBound(box.text.size());
     char* const start = out_.Room(bound);
@@ -42,9 +68,10 @@ class RawWriter : public ReferenceWriter {
     out = Put(out, ",\"kind\":");
     out = PutNumber(out, ref.kind);
     out = Put(out, ",\"slots\":[");
-    for (std::size_t i = 0; i < ref.slots.size(); ++i) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
       if (i > 0) *out++ = ',';
-      out = ref.slots[i] ? WriteJsonLatin1(out, *ref.slots[i]) : Put(out, "null");
+      const SlotText& slot = slots_[i];
+      out = slot.data != nullptr ? WriteJsonLatin1(out, std::string_view(slot.data, slot.size)) : Put(out, "null");
     }
     out = Put(out, "],\"boxes\":[");
     for (std::size_t i = 0; i < ref.boxes.size(); ++i) {
@@ -59,8 +86,8 @@ class RawWriter : public ReferenceWriter {
     out_.Keep(static_cast<std::size_t>(out - start));
   }
 
- private:
   OutputSink& out_;
+  std::vector<SlotText> slots_;  // the line's, reused from line to line
 };
 
 }  // namespace

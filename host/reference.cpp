@@ -1,23 +1,19 @@
 #include "reference.h"
 
-#include <cstring>
-
-#include "refrecord.h"
-
 Reference CopyRecord(const void* record, int slotCount) {
   Reference ref;
   CopyRecord(record, slotCount, ref);
   return ref;
 }
 
-void CopyRecord(const void* record, int slotCount, Reference& ref) {
-  const auto* bytes = static_cast<const unsigned char*>(record);
-  ref.status = bytes[0];
-  ref.kind = bytes[1];
-  ref.slots.resize(static_cast<std::size_t>(slotCount));
-  for (int k = 1; k <= slotCount; ++k) {
-    const char* text;
-    std::memcpy(&text, bytes + 2 + sizeof(char*) * static_cast<std::size_t>(k - 1), sizeof text);
+void CopyRecord(const void* record, int slotCount, Reference& ref) { CopyRecord(RecordView(record, slotCount), ref); }
+
+void CopyRecord(const RecordView& record, Reference& ref) {
+  ref.status = record.Status();
+  ref.kind = record.Kind();
+  ref.slots.resize(static_cast<std::size_t>(record.SlotCount()));
+  for (int k = 1; k <= record.SlotCount(); ++k) {
+    const char* text = record.Slot(k);
     std::optional<std::string>& slot = ref.slots[static_cast<std::size_t>(k - 1)];
     if (text == nullptr) {
       slot.reset();

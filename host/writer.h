@@ -48,6 +48,13 @@ class ReferenceWriter {
   virtual ~ReferenceWriter() = default;
   virtual void Begin() {}
   virtual void Write(const Reference& ref) = 0;
+  // The same outcome read from the filter's record while it is valid, ref
+  // holding the call's status, kind and boxes. A writer that can write the
+  // texts where they are saves their copy into ref, which the others make.
+  virtual void WriteRecord(const RecordView& record, Reference& ref) {
+    CopyRecord(record, ref);
+    Write(ref);
+  }
   virtual void End() {}
 };
 
