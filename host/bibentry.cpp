@@ -21,57 +21,30 @@ namespace {
 constexpr std::size_t StemPartLimit = 24;
 
 // The slot's text as one line of UTF-8, into out.
-void Field(const Reference& ref, int slot, std::string& out) {
+void Field(std::string_view text, std::string& out) {
   out.clear();
-  if (const auto& text = ref.Slot(slot)) AppendOneLineUtf8(out, *text);
-}
-
-// The first CR or LF from p on (end for none), sixteen bytes at a time
-// where SSE2 is there and sixteen are left.
-const char* LineEnd(const char* p, const char* const end) {
-#if defined(__SSE2__)
-  for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int ends = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-    if (ends != 0) return p + std::countr_zero(static_cast<unsigned>(ends));
-  }
-#endif
-  while (p < end && *p != '\r' && *p != '\n') ++p;
-  return p;
-}
-
-// Calls each with every line of the text (split at each CR and each LF),
-// empty ones too.
-template <typename F>
-void ForEachLine(std::string_view text, F each) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  for (;;) {
-    const char* start = p;
-    p = LineEnd(p, end);
-    each(std::string_view(start, static_cast<std::size_t>(p - start)));
-    if (p == end) return;
-    ++p;
-  }
+  AppendOneLineUtf8(out, text);
 }
 
 // The items of a list slot (its lines, split at CR LF or at a lone CR or
 // LF), each as one line of UTF-8, the empty ones left out. The strings
 // already in items are written over, keeping their room.
-void List(const Reference& ref, int slot, std::vector<std::string>& items) {
+void List(std::string_view text, std::vector<std::string>& items) {
   std::size_t n = 0;
-  if (const auto& text = ref.Slot(slot)) {
-    ForEachLine(*text, [&](std::string_view line) {
-      if (line.empty()) return;
-      if (n == items.size()) items.emplace_back();
-      std::string& item = items[n];
-      item.clear();
-      AppendOneLineUtf8(item, line);
-      n += !item.empty();
-    });
-  }
+  ForEachLine(text, [&](std::string_view line) {
+    if (line.empty()) return;
+    if (n == items.size()) items.emplace_back();
+    std::string& item = items[n];
+    item.clear();
+    AppendOneLineUtf8(item, line);
+    n += !item.empty();
+  });
   items.resize(n);
+}
+
+std::string_view SlotText(const Reference& ref, int slot) {
+  const auto& text = ref.Slot(slot);
+  return text ? std::string_view(*text) : std::string_view();
 }
 
 std::string_view Trim(std::string_view s) {
@@ -241,43 +214,66 @@ bool NextCommaPart(std::string_view& text, std::string_view& part) {
 
 }  // namespace
 
+// Sixteen bytes at a time where SSE2 is there and sixteen are left.
+const char* LineEnd(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int ends = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    if (ends != 0) return p + std::countr_zero(static_cast<unsigned>(ends));
+  }
+#endif
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
 Entry MakeEntry(const Reference& ref) {
   Entry e;
   MakeEntry(ref, e);
   return e;
 }
 
-void MakeEntry(const Reference& ref, Entry& e) {
+EntrySource SourceOf(const Reference& ref) {
   const KnownFilter& filter = FilterOfRecord(ref);
-  const bool editors = filter.Slot12 == Slot12Holds::TheEditors;
+  EntrySource s;
   switch (ref.kind) {
-    case KindArticle: e.kind = EntryKind::Article; break;
-    case KindBook: e.kind = EntryKind::Book; break;
-    default: e.kind = EntryKind::Other; break;
+    case KindArticle: s.kind = EntryKind::Article; break;
+    case KindBook: s.kind = EntryKind::Book; break;
+    default: s.kind = EntryKind::Other; break;
   }
-  const bool noAuthor = filter.NoAuthor != nullptr && ref.Slot(Authors) && *ref.Slot(Authors) == filter.NoAuthor;
-  if (noAuthor) {
-    e.authors.clear();
-  } else {
-    List(ref, Authors, e.authors);
-  }
-  Field(ref, Year, e.year);
-  Field(ref, Title, e.title);
-  Field(ref, Journal, e.container);
-  Field(ref, Volume, e.volume);
-  Field(ref, Issue, e.issue);
-  Field(ref, Pages, e.pages);
-  Field(ref, Abstract, e.abstract);
-  List(ref, Keywords, e.keywords);
-  List(ref, Address, e.addresses);
-  if (editors) {
-    List(ref, Editors, e.editors);
-    e.docType.clear();
-  } else {
-    e.editors.clear();
-    Field(ref, DocumentType, e.docType);
-  }
-  KeyStem(ref, e.kind, !e.authors.empty(), editors, e.keyStem);
+  s.authors = SlotText(ref, Authors);
+  if (filter.NoAuthor != nullptr && s.authors == filter.NoAuthor) s.authors = {};
+  s.year = SlotText(ref, Year);
+  s.title = SlotText(ref, Title);
+  s.container = SlotText(ref, Journal);
+  s.volume = SlotText(ref, Volume);
+  s.issue = SlotText(ref, Issue);
+  s.pages = SlotText(ref, Pages);
+  s.abstract = SlotText(ref, Abstract);
+  s.keywords = SlotText(ref, Keywords);
+  s.addresses = SlotText(ref, Address);
+  s.slot12Editors = filter.Slot12 == Slot12Holds::TheEditors;
+  (s.slot12Editors ? s.editors : s.docType) = SlotText(ref, Editors);
+  return s;
+}
+
+void MakeEntry(const Reference& ref, Entry& e) {
+  const EntrySource s = SourceOf(ref);
+  e.kind = s.kind;
+  List(s.authors, e.authors);
+  Field(s.year, e.year);
+  Field(s.title, e.title);
+  Field(s.container, e.container);
+  Field(s.volume, e.volume);
+  Field(s.issue, e.issue);
+  Field(s.pages, e.pages);
+  Field(s.abstract, e.abstract);
+  List(s.keywords, e.keywords);
+  List(s.addresses, e.addresses);
+  List(s.editors, e.editors);
+  Field(s.docType, e.docType);
+  KeyStem(ref, e.kind, !e.authors.empty(), s.slot12Editors, e.keyStem);
 }
 
 PageRange SplitPages(const std::string& pages) {

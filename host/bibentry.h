@@ -35,6 +35,46 @@ struct Entry {
 // True when the call delivered a reference (LoadMore or LoadLast).
 inline bool Delivered(const Reference& ref) { return ref.status == LoadMore || ref.status == LoadLast; }
 
+// The slots each field of an Entry is read from, still 8-bit text (empty
+// where the field is: no slot, or the text that stands for no author): for a
+// writer that turns each field into its output as it writes it. The lists
+// hold one item a line.
+struct EntrySource {
+  EntryKind kind = EntryKind::Other;
+  std::string_view authors;  // list
+  std::string_view editors;  // list
+  std::string_view year;
+  std::string_view title;
+  std::string_view container;
+  std::string_view volume;
+  std::string_view issue;
+  std::string_view pages;
+  std::string_view abstract;
+  std::string_view keywords;   // list
+  std::string_view addresses;  // list
+  std::string_view docType;
+  bool slot12Editors = false;  // the record's filter puts editors in slot 12
+};
+EntrySource SourceOf(const Reference& ref);
+
+// The first CR or LF from p on (end for none).
+const char* LineEnd(const char* p, const char* end);
+
+// Calls each with every line of the text (split at each CR and each LF),
+// empty ones too.
+template <typename F>
+void ForEachLine(std::string_view text, F each) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    const char* start = p;
+    p = LineEnd(p, end);
+    each(std::string_view(start, static_cast<std::size_t>(p - start)));
+    if (p == end) return;
+    ++p;
+  }
+}
+
 Entry MakeEntry(const Reference& ref);
 // The same entry written into e, whose strings keep the room they have: a
 // writer fills one entry for every reference it writes.

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -145,25 +146,18 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
-  // Written through a pointer into room made beforehand, and cut to size at
-  // the end (as OneLine does). Room for the text's own size is room for the
-  // ASCII, which never grows, and for every whole block copied, as it is
-  // still to read; a byte beyond ASCII writes three bytes and gives up to
-  // two more than it takes, so the first one short of that makes room for
-  // three bytes per byte left. The room starts exact, so a short item stays
-  // within the string's own buffer.
-  const std::size_t start = out.size();
-  out.resize(start + ansi.size());
-  char* to = out.data() + start;
-  char* limit = out.data() + out.size();
+char* PutOneLineUtf8(char* to, std::string_view ansi) {
+  // Room for three bytes per byte of the text stays as the text is read: a
+  // whole block copied writes no more than the bytes still to read, a byte
+  // beyond ASCII three bytes at most (the length of its table entry, which
+  // is always copied whole).
+  char* const begin = to;
   const char* p = ansi.data();
   const char* const end = p + ansi.size();
   bool lastGap = true;
   while (p < end) {
     const std::size_t run = PlainRun(p, end, lastGap);
     if (run > 0) {
-      // The whole block in one move: room enough, as it is still to read.
       if (end - p >= 16) {
         std::memcpy(to, p, 16);
       } else {
@@ -177,13 +171,6 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
     // The byte that ended the run, or one of the last few.
     const auto c = static_cast<unsigned char>(*p++);
     if (c >= 0x80) {
-      const auto left = static_cast<std::size_t>(end - p);  // after this byte
-      if (static_cast<std::size_t>(limit - to) < left + 3) {
-        const auto at = static_cast<std::size_t>(to - out.data());
-        out.resize(out.size() + 2 * (left + 1));
-        to = out.data() + at;
-        limit = out.data() + out.size();
-      }
       // No byte of a character beyond ASCII is a gap.
       std::memcpy(to, AnsiUtf8Bytes.text[c - 0x80], 3);
       to += AnsiUtf8Bytes.length[c - 0x80];
@@ -195,8 +182,19 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
     to += !(gap && lastGap);
     lastGap = gap;
   }
-  if (to != out.data() + start && to[-1] == ' ') --to;
+  if (to != begin && to[-1] == ' ') --to;
+  return to;
+}
+
+void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
+  const std::size_t start = out.size();
+  out.resize(start + 3 * ansi.size());
+  char* const to = PutOneLineUtf8(out.data() + start, ansi);
   out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+bool HasOneLineText(std::string_view ansi) {
+  return std::any_of(ansi.begin(), ansi.end(), [](char c) { return !IsGap(c); });
 }
 
 void AppendAsciiStem(std::string& out, std::string_view ansi) {
