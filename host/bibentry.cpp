@@ -214,20 +214,6 @@ bool NextCommaPart(std::string_view& text, std::string_view& part) {
 
 }  // namespace
 
-// Sixteen bytes at a time where SSE2 is there and sixteen are left.
-const char* LineEnd(const char* p, const char* const end) {
-#if defined(__SSE2__)
-  for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int ends = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-    if (ends != 0) return p + std::countr_zero(static_cast<unsigned>(ends));
-  }
-#endif
-  while (p < end && *p != '\r' && *p != '\n') ++p;
-  return p;
-}
-
 Entry MakeEntry(const Reference& ref) {
   Entry e;
   MakeEntry(ref, e);

@@ -4,12 +4,17 @@
 // Which filter a record comes from, and so what its slot 12 holds and which
 // Authors text means no author, is known_filters.h's to say.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "reference.h"
 
@@ -57,8 +62,21 @@ struct EntrySource {
 };
 EntrySource SourceOf(const Reference& ref);
 
-// The first CR or LF from p on (end for none).
-const char* LineEnd(const char* p, const char* end);
+// The first CR or LF from p on (end for none), sixteen bytes at a time
+// where SSE2 is there and sixteen are left; inline, as it runs for every
+// item of every list.
+inline const char* LineEnd(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int ends = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    if (ends != 0) return p + std::countr_zero(static_cast<unsigned>(ends));
+  }
+#endif
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
 
 // Calls each with every line of the text (split at each CR and each LF),
 // empty ones too.

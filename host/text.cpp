@@ -146,18 +146,27 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-char* PutOneLineUtf8(char* to, std::string_view ansi) {
-  // Room for three bytes per byte of the text stays as the text is read: a
-  // whole block copied writes no more than the bytes still to read, a byte
-  // beyond ASCII three bytes at most (the length of its table entry, which
-  // is always copied whole).
-  char* const begin = to;
+namespace {
+
+// The conversion written through a pointer. With Grow, *out is the string
+// written into, from its size on, and gets more room as a byte beyond ASCII
+// needs it: room for the text's own size is room for the ASCII, which never
+// grows, and for every whole block copied, as it is still to read; a byte
+// beyond ASCII writes three bytes and gives up to two more than it takes,
+// so the first one short of that makes room for three bytes per byte left.
+// Without Grow (out null), to has room for a byte per byte of the text and two more
+// per byte from 0x80 on, which stays so as the text is read.
+template <bool Grow>
+char* OneLineUtf8(char* to, std::string* out, std::string_view ansi) {
+  char* begin = to;
+  char* limit = Grow ? out->data() + out->size() : nullptr;
   const char* p = ansi.data();
   const char* const end = p + ansi.size();
   bool lastGap = true;
   while (p < end) {
     const std::size_t run = PlainRun(p, end, lastGap);
     if (run > 0) {
+      // The whole block in one move: room enough, as it is still to read.
       if (end - p >= 16) {
         std::memcpy(to, p, 16);
       } else {
@@ -171,6 +180,15 @@ char* PutOneLineUtf8(char* to, std::string_view ansi) {
     // The byte that ended the run, or one of the last few.
     const auto c = static_cast<unsigned char>(*p++);
     if (c >= 0x80) {
+      const auto left = static_cast<std::size_t>(end - p);  // after this byte
+      if (Grow && static_cast<std::size_t>(limit - to) < left + 3) {
+        const auto at = static_cast<std::size_t>(to - out->data());
+        const auto from = static_cast<std::size_t>(begin - out->data());
+        out->resize(out->size() + 2 * (left + 1));
+        to = out->data() + at;
+        begin = out->data() + from;
+        limit = out->data() + out->size();
+      }
       // No byte of a character beyond ASCII is a gap.
       std::memcpy(to, AnsiUtf8Bytes.text[c - 0x80], 3);
       to += AnsiUtf8Bytes.length[c - 0x80];
@@ -186,10 +204,18 @@ char* PutOneLineUtf8(char* to, std::string_view ansi) {
   return to;
 }
 
+}  // namespace
+
+char* PutOneLineUtf8(char* to, std::string_view ansi) {
+  return OneLineUtf8<false>(to, nullptr, ansi);
+}
+
 void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
+  // The room starts exact, so a short item stays within the string's own
+  // buffer, and is cut to size at the end.
   const std::size_t start = out.size();
-  out.resize(start + 3 * ansi.size());
-  char* const to = PutOneLineUtf8(out.data() + start, ansi);
+  out.resize(start + ansi.size());
+  char* const to = OneLineUtf8<true>(out.data() + start, &out, ansi);
   out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
