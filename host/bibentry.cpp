@@ -262,6 +262,34 @@ void MakeEntry(const Reference& ref, Entry& e) {
   KeyStem(ref, e.kind, !e.authors.empty(), s.slot12Editors, e.keyStem);
 }
 
+char* FieldText::Room(std::size_t size) {
+  if (size > size_) {
+    size_ = std::max(size, 2 * size_);
+    room_.reset(new char[size_]);  // not cleared: only what is written is read
+  }
+  return room_.get();
+}
+
+std::string_view FieldText::Field(std::string_view ansi) {
+  char* const start = Room(3 * ansi.size());
+  return {start, static_cast<std::size_t>(PutOneLineUtf8(start, ansi) - start)};
+}
+
+std::string_view FieldText::List(std::string_view ansi, std::string_view separator) {
+  // Each item gives three bytes a byte and a separator at most; there are
+  // no more items than bytes and one.
+  char* const start = Room(3 * ansi.size() + separator.size() * (ansi.size() + 1));
+  char* to = start;
+  ForEachLine(ansi, [&](std::string_view line) {
+    char* const item = to;
+    if (item != start) to = std::copy(separator.begin(), separator.end(), to);
+    char* const text = to;
+    to = PutOneLineUtf8(text, line);
+    if (to == text) to = item;
+  });
+  return {start, static_cast<std::size_t>(to - start)};
+}
+
 PageRange SplitPages(const std::string& pages) {
   const std::size_t dash = pages.find('-');
   if (dash == std::string::npos) return {pages, "", false};

@@ -93,6 +93,24 @@ void ForEachLine(std::string_view text, F each) {
   }
 }
 
+// Fields of an EntrySource turned into UTF-8 and one line, as MakeEntry
+// turns them, into room kept from call to call (grown, never cleared): for
+// a writer that needs each field's text in hand but no Entry.
+class FieldText {
+ public:
+  // The field's text, valid until the next call.
+  std::string_view Field(std::string_view ansi);
+  // The items of a list, each as Field gives it and the empty ones left
+  // out, joined by the separator; valid until the next call.
+  std::string_view List(std::string_view ansi, std::string_view separator);
+
+ private:
+  char* Room(std::size_t size);
+
+  std::unique_ptr<char[]> room_;
+  std::size_t size_ = 0;
+};
+
 Entry MakeEntry(const Reference& ref);
 // The same entry written into e, whose strings keep the room they have: a
 // writer fills one entry for every reference it writes.

@@ -85,39 +85,32 @@ class TextWriter : public ReferenceWriter {
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
-    MakeEntry(ref, e_);
-    const Entry& e = e_;
+    // Each field is turned into UTF-8 as it is written, into room of its
+    // own: no Entry, no string per item.
+    const EntrySource s = SourceOf(ref);
     text_.assign(count_ == 0 ? 0 : 1, '\n');
     text_ += std::to_string(++count_);
     text_ += ". ";
-    text_ += KindName(e.kind);
+    text_ += KindName(s.kind);
     text_ += '\n';
-    Line("Authors", Join(e.authors));
-    Line("Editors", Join(e.editors));
-    Line("Title", e.title);
-    Line(e.kind == EntryKind::Article ? "Journal" : e.kind == EntryKind::Book ? "Book" : "Source", e.container);
-    Line("Year", e.year);
-    Line("Volume", e.volume);
-    Line("Issue", e.issue);
-    Line("Pages", ExpandedPages(e.pages));
-    Line("Type", e.docType);
-    Line("Keywords", Join(e.keywords));
-    Line("Address", Join(e.addresses));
-    Line("Abstract", e.abstract);
+    Line("Authors", field_.List(s.authors, "; "));
+    Line("Editors", field_.List(s.editors, "; "));
+    Line("Title", field_.Field(s.title));
+    Line(s.kind == EntryKind::Article ? "Journal" : s.kind == EntryKind::Book ? "Book" : "Source",
+         field_.Field(s.container));
+    Line("Year", field_.Field(s.year));
+    Line("Volume", field_.Field(s.volume));
+    Line("Issue", field_.Field(s.issue));
+    Line("Pages", ExpandedPages(std::string(field_.Field(s.pages))));
+    Line("Type", field_.Field(s.docType));
+    Line("Keywords", field_.List(s.keywords, "; "));
+    Line("Address", field_.List(s.addresses, "; "));
+    Line("Abstract", field_.Field(s.abstract));
     if (terminal_) text_ = platform::VisibleText(text_, true);
     out_.Put(text_);
   }
 
  private:
-  const std::string& Join(const std::vector<std::string>& items) {
-    join_.clear();
-    for (const std::string& item : items) {
-      if (!join_.empty()) join_ += "; ";
-      join_ += item;
-    }
-    return join_;
-  }
-
   // Words wrapped at Width, continuation lines indented under the value.
   void Line(const char* label, std::string_view value) {
     if (value.empty()) return;
@@ -201,9 +194,8 @@ class TextWriter : public ReferenceWriter {
 
   OutputSink& out_;
   bool terminal_;
-  std::string text_;  // these three reused from reference to reference
-  Entry e_;
-  std::string join_;
+  std::string text_;  // these two reused from reference to reference
+  FieldText field_;
   long count_ = 0;
 };
 
