@@ -262,6 +262,12 @@ void MakeEntry(const Reference& ref, Entry& e) {
   KeyStem(ref, e.kind, !e.authors.empty(), s.slot12Editors, e.keyStem);
 }
 
+// The list of authors has an item exactly when the slot has a byte that
+// the conversion keeps.
+void KeyStem(const Reference& ref, const EntrySource& s, std::string& stem) {
+  KeyStem(ref, s.kind, HasOneLineText(s.authors), s.slot12Editors, stem);
+}
+
 char* FieldText::Room(std::size_t size) {
   if (size > size_) {
     size_ = std::max(size, 2 * size_);
@@ -422,10 +428,10 @@ void CitationKeys::Take(const std::string& key) {
   }
 }
 
-const std::string& CitationKeys::Next(const Entry& e) {
-  key_ = e.keyStem;
+const std::string& CitationKeys::Next(std::string_view stem) {
+  key_ = stem;
   for (unsigned long n = 0; Given(key_); ++n) {
-    key_ = e.keyStem;
+    key_ = stem;
     key_ += ClashLetters(n);
   }
   Take(key_);

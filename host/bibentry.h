@@ -17,6 +17,7 @@
 #endif
 
 #include "reference.h"
+#include "text.h"
 
 enum class EntryKind { Article, Book, Other };
 
@@ -116,10 +117,17 @@ Entry MakeEntry(const Reference& ref);
 // writer fills one entry for every reference it writes.
 void MakeEntry(const Reference& ref, Entry& e);
 
+// The entry's keyStem, from its source, for a writer with no Entry.
+void KeyStem(const Reference& ref, const EntrySource& s, std::string& stem);
+
 // A chapter or paper inside a book: a book record that names both its own
 // title and the book it is part of.
 inline bool IsPartOfBook(const Entry& e) {
   return e.kind == EntryKind::Book && !e.title.empty() && !e.container.empty();
+}
+// The same of the entry a source gives.
+inline bool IsPartOfBook(const EntrySource& s) {
+  return s.kind == EntryKind::Book && HasOneLineText(s.title) && HasOneLineText(s.container);
 }
 
 // "3205-3211" is the range 3205 to 3211; an end page written short is read
@@ -177,7 +185,8 @@ void ParseName(std::string_view name, NameParts& n);
 class CitationKeys {
  public:
   // The key, valid until the next call.
-  const std::string& Next(const Entry& e);
+  const std::string& Next(const Entry& e) { return Next(e.keyStem); }
+  const std::string& Next(std::string_view stem);
 
  private:
   bool Given(const std::string& key) const;

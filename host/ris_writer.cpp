@@ -11,7 +11,7 @@ namespace {
 const char* RisType(const EntrySource& s) {
   switch (s.kind) {
     case EntryKind::Article: return "JOUR";
-    case EntryKind::Book: return HasOneLineText(s.title) && HasOneLineText(s.container) ? "CHAP" : "BOOK";
+    case EntryKind::Book: return IsPartOfBook(s) ? "CHAP" : "BOOK";
     case EntryKind::Other: break;
   }
   return "GEN";
