@@ -49,6 +49,20 @@ Prefix FirstCharacters(std::string_view utf8, std::size_t limit) {
     n.blankPair = n.blankPair || pair || (before == ' ' && utf8[n.bytes] == ' ');
     before = utf8[n.bytes + 15];
   }
+  // The last few characters, when sixteen bytes of ASCII follow: one
+  // character a byte, the rest of the limit taken at once.
+  if (utf8.size() - n.bytes >= 16 && n.characters < limit) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + n.bytes));
+    if (_mm_movemask_epi8(bytes) == 0) {
+      const std::size_t k = limit - n.characters;  // below 16
+      const unsigned blank = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))) &
+                             ((1u << k) - 1);
+      n.blankPair = n.blankPair || (blank & (blank << 1)) != 0 || (before == ' ' && (blank & 1) != 0);
+      n.bytes += k;
+      n.characters = limit;
+      return n;
+    }
+  }
 #endif
   for (std::uint64_t block; utf8.size() - n.bytes >= 8 && n.characters + 8 <= limit; n.bytes += 8) {
     std::memcpy(&block, utf8.data() + n.bytes, 8);
