@@ -201,6 +201,13 @@ void AppendNames(std::string& out, std::string_view list, FieldText& field, Name
 }
 
 void AppendKeywords(std::string& out, std::string_view list, FieldText& field) {
+  // With no comma and no "{" in the list, no word is braced and no brace
+  // pairs: the words joined and escaped as one text are the words escaped
+  // one by one and joined (the conversion makes neither character).
+  if (list.find(',') == std::string_view::npos && list.find('{') == std::string_view::npos) {
+    const std::string_view words = field.List(list, ", ");
+    return AppendTex(out, words, 0, words.size(), {});
+  }
   const std::size_t start = out.size();
   ForEachLine(list, [&](std::string_view line) {
     const std::string_view word = field.Field(line);
