@@ -56,13 +56,17 @@ std::string_view Trim(std::string_view s) {
 // The first line of a list slot that is not empty once trimmed of blanks
 // and tabs, so trimmed ("" for none).
 std::string_view FirstItem(std::string_view text) {
-  std::string_view first;
-  ForEachLine(text, [&first](std::string_view line) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    const char* start = p;
+    p = LineEnd(p, end);
+    std::string_view line(start, static_cast<std::size_t>(p - start));
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    if (first.empty()) first = line;
-  });
-  return first;
+    if (!line.empty() || p == end) return line;
+    ++p;
+  }
 }
 
 bool AllDigits(std::string_view s) {
@@ -111,10 +115,8 @@ class StemWord {
 // longer than one character and is no minor word ("X-ray" gives "ray");
 // words end at anything that AppendAsciiStem drops.
 std::string_view TitleWord(std::string_view title, StemWord& word) {
-  std::string piece;
   for (const char c : title) {
-    piece.clear();
-    AppendAsciiStem(piece, std::string_view(&c, 1));
+    const std::string_view piece = AsciiFold(c);
     if (!piece.empty()) {
       word.Add(piece);
       continue;

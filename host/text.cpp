@@ -223,23 +223,30 @@ bool HasOneLineText(std::string_view ansi) {
   return std::any_of(ansi.begin(), ansi.end(), [](char c) { return !IsGap(c); });
 }
 
-void AppendAsciiStem(std::string& out, std::string_view ansi) {
-  for (const char ch : ansi) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 'A' && c <= 'Z') {
-      out += static_cast<char>(c - 'A' + 'a');
-    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      out += static_cast<char>(c);
-    } else if (c >= 0xC0) {
-      out += UpperFold[c - 0xC0];
-    } else if (c == 0x8A || c == 0x9A) {
-      out += 's';
-    } else if (c == 0x8E || c == 0x9E) {
-      out += 'z';
-    } else if (c == 0x8C || c == 0x9C) {
-      out += "oe";
-    } else if (c == 0x9F) {
-      out += 'y';
-    }
+namespace {
+
+// AsciiFold of every byte, made once.
+struct FoldTable {
+  std::string_view fold[256];
+  constexpr FoldTable() {
+    for (int c = 'a'; c <= 'z'; ++c) fold[c] = std::string_view(&Lower[c - 'a'], 1);
+    for (int c = 'A'; c <= 'Z'; ++c) fold[c] = std::string_view(&Lower[c - 'A'], 1);
+    for (int c = '0'; c <= '9'; ++c) fold[c] = std::string_view(&Digits[c - '0'], 1);
+    for (int c = 0xC0; c <= 0xFF; ++c) fold[c] = UpperFold[c - 0xC0];
+    fold[0x8A] = fold[0x9A] = "s";
+    fold[0x8E] = fold[0x9E] = "z";
+    fold[0x8C] = fold[0x9C] = "oe";
+    fold[0x9F] = "y";
   }
+  static constexpr char Lower[] = "abcdefghijklmnopqrstuvwxyz";
+  static constexpr char Digits[] = "0123456789";
+};
+constexpr FoldTable Folds;
+
+}  // namespace
+
+std::string_view AsciiFold(char c) { return Folds.fold[static_cast<unsigned char>(c)]; }
+
+void AppendAsciiStem(std::string& out, std::string_view ansi) {
+  for (const char c : ansi) out += AsciiFold(c);
 }

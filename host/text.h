@@ -28,3 +28,5 @@ bool HasOneLineText(std::string_view ansi);
 // accented Windows-1252 letters folded to their base letters ("M\xFCller"
 // gives "muller").
 void AppendAsciiStem(std::string& out, std::string_view ansi);
+// What AppendAsciiStem appends for one byte ("" for none).
+std::string_view AsciiFold(char c);
