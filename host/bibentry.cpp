@@ -21,57 +21,30 @@ namespace {
 constexpr std::size_t StemPartLimit = 24;
 
 // The slot's text as one line of UTF-8, into out.
-void Field(const Reference& ref, int slot, std::string& out) {
+void Field(std::string_view text, std::string& out) {
   out.clear();
-  if (const auto& text = ref.Slot(slot)) AppendOneLineUtf8(out, *text);
-}
-
-// The first CR or LF from p on (end for none), sixteen bytes at a time
-// where SSE2 is there and sixteen are left.
-const char* LineEnd(const char* p, const char* const end) {
-#if defined(__SSE2__)
-  for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int ends = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-    if (ends != 0) return p + std::countr_zero(static_cast<unsigned>(ends));
-  }
-#endif
-  while (p < end && *p != '\r' && *p != '\n') ++p;
-  return p;
-}
-
-// Calls each with every line of the text (split at each CR and each LF),
-// empty ones too.
-template <typename F>
-void ForEachLine(std::string_view text, F each) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  for (;;) {
-    const char* start = p;
-    p = LineEnd(p, end);
-    each(std::string_view(start, static_cast<std::size_t>(p - start)));
-    if (p == end) return;
-    ++p;
-  }
+  AppendOneLineUtf8(out, text);
 }
 
 // The items of a list slot (its lines, split at CR LF or at a lone CR or
 // LF), each as one line of UTF-8, the empty ones left out. The strings
 // already in items are written over, keeping their room.
-void List(const Reference& ref, int slot, std::vector<std::string>& items) {
+void List(std::string_view text, std::vector<std::string>& items) {
   std::size_t n = 0;
-  if (const auto& text = ref.Slot(slot)) {
-    ForEachLine(*text, [&](std::string_view line) {
-      if (line.empty()) return;
-      if (n == items.size()) items.emplace_back();
-      std::string& item = items[n];
-      item.clear();
-      AppendOneLineUtf8(item, line);
-      n += !item.empty();
-    });
-  }
+  ForEachLine(text, [&](std::string_view line) {
+    if (line.empty()) return;
+    if (n == items.size()) items.emplace_back();
+    std::string& item = items[n];
+    item.clear();
+    AppendOneLineUtf8(item, line);
+    n += !item.empty();
+  });
   items.resize(n);
+}
+
+std::string_view SlotText(const Reference& ref, int slot) {
+  const auto& text = ref.Slot(slot);
+  return text ? std::string_view(*text) : std::string_view();
 }
 
 std::string_view Trim(std::string_view s) {
@@ -83,13 +56,17 @@ std::string_view Trim(std::string_view s) {
 // The first line of a list slot that is not empty once trimmed of blanks
 // and tabs, so trimmed ("" for none).
 std::string_view FirstItem(std::string_view text) {
-  std::string_view first;
-  ForEachLine(text, [&first](std::string_view line) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    const char* start = p;
+    p = LineEnd(p, end);
+    std::string_view line(start, static_cast<std::size_t>(p - start));
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    if (first.empty()) first = line;
-  });
-  return first;
+    if (!line.empty() || p == end) return line;
+    ++p;
+  }
 }
 
 bool AllDigits(std::string_view s) {
@@ -138,10 +115,8 @@ class StemWord {
 // longer than one character and is no minor word ("X-ray" gives "ray");
 // words end at anything that AppendAsciiStem drops.
 std::string_view TitleWord(std::string_view title, StemWord& word) {
-  std::string piece;
   for (const char c : title) {
-    piece.clear();
-    AppendAsciiStem(piece, std::string_view(&c, 1));
+    const std::string_view piece = AsciiFold(c);
     if (!piece.empty()) {
       word.Add(piece);
       continue;
@@ -247,37 +222,80 @@ Entry MakeEntry(const Reference& ref) {
   return e;
 }
 
-void MakeEntry(const Reference& ref, Entry& e) {
+EntrySource SourceOf(const Reference& ref) {
   const KnownFilter& filter = FilterOfRecord(ref);
-  const bool editors = filter.Slot12 == Slot12Holds::TheEditors;
+  EntrySource s;
   switch (ref.kind) {
-    case KindArticle: e.kind = EntryKind::Article; break;
-    case KindBook: e.kind = EntryKind::Book; break;
-    default: e.kind = EntryKind::Other; break;
+    case KindArticle: s.kind = EntryKind::Article; break;
+    case KindBook: s.kind = EntryKind::Book; break;
+    default: s.kind = EntryKind::Other; break;
   }
-  const bool noAuthor = filter.NoAuthor != nullptr && ref.Slot(Authors) && *ref.Slot(Authors) == filter.NoAuthor;
-  if (noAuthor) {
-    e.authors.clear();
-  } else {
-    List(ref, Authors, e.authors);
+  s.authors = SlotText(ref, Authors);
+  if (filter.NoAuthor != nullptr && s.authors == filter.NoAuthor) s.authors = {};
+  s.year = SlotText(ref, Year);
+  s.title = SlotText(ref, Title);
+  s.container = SlotText(ref, Journal);
+  s.volume = SlotText(ref, Volume);
+  s.issue = SlotText(ref, Issue);
+  s.pages = SlotText(ref, Pages);
+  s.abstract = SlotText(ref, Abstract);
+  s.keywords = SlotText(ref, Keywords);
+  s.addresses = SlotText(ref, Address);
+  s.slot12Editors = filter.Slot12 == Slot12Holds::TheEditors;
+  (s.slot12Editors ? s.editors : s.docType) = SlotText(ref, Editors);
+  return s;
+}
+
+void MakeEntry(const Reference& ref, Entry& e) {
+  const EntrySource s = SourceOf(ref);
+  e.kind = s.kind;
+  List(s.authors, e.authors);
+  Field(s.year, e.year);
+  Field(s.title, e.title);
+  Field(s.container, e.container);
+  Field(s.volume, e.volume);
+  Field(s.issue, e.issue);
+  Field(s.pages, e.pages);
+  Field(s.abstract, e.abstract);
+  List(s.keywords, e.keywords);
+  List(s.addresses, e.addresses);
+  List(s.editors, e.editors);
+  Field(s.docType, e.docType);
+  KeyStem(ref, e.kind, !e.authors.empty(), s.slot12Editors, e.keyStem);
+}
+
+// The list of authors has an item exactly when the slot has a byte that
+// the conversion keeps.
+void KeyStem(const Reference& ref, const EntrySource& s, std::string& stem) {
+  KeyStem(ref, s.kind, HasOneLineText(s.authors), s.slot12Editors, stem);
+}
+
+char* FieldText::Room(std::size_t size) {
+  if (size > size_) {
+    size_ = std::max(size, 2 * size_);
+    room_.reset(new char[size_]);  // not cleared: only what is written is read
   }
-  Field(ref, Year, e.year);
-  Field(ref, Title, e.title);
-  Field(ref, Journal, e.container);
-  Field(ref, Volume, e.volume);
-  Field(ref, Issue, e.issue);
-  Field(ref, Pages, e.pages);
-  Field(ref, Abstract, e.abstract);
-  List(ref, Keywords, e.keywords);
-  List(ref, Address, e.addresses);
-  if (editors) {
-    List(ref, Editors, e.editors);
-    e.docType.clear();
-  } else {
-    e.editors.clear();
-    Field(ref, DocumentType, e.docType);
-  }
-  KeyStem(ref, e.kind, !e.authors.empty(), editors, e.keyStem);
+  return room_.get();
+}
+
+std::string_view FieldText::Field(std::string_view ansi) {
+  char* const start = Room(3 * ansi.size());
+  return {start, static_cast<std::size_t>(PutOneLineUtf8(start, ansi) - start)};
+}
+
+std::string_view FieldText::List(std::string_view ansi, std::string_view separator) {
+  // Each item gives three bytes a byte and a separator at most; there are
+  // no more items than bytes and one.
+  char* const start = Room(3 * ansi.size() + separator.size() * (ansi.size() + 1));
+  char* to = start;
+  ForEachLine(ansi, [&](std::string_view line) {
+    char* const item = to;
+    if (item != start) to = std::copy(separator.begin(), separator.end(), to);
+    char* const text = to;
+    to = PutOneLineUtf8(text, line);
+    if (to == text) to = item;
+  });
+  return {start, static_cast<std::size_t>(to - start)};
 }
 
 PageRange SplitPages(const std::string& pages) {
@@ -412,10 +430,10 @@ void CitationKeys::Take(const std::string& key) {
   }
 }
 
-const std::string& CitationKeys::Next(const Entry& e) {
-  key_ = e.keyStem;
+const std::string& CitationKeys::Next(std::string_view stem) {
+  key_ = stem;
   for (unsigned long n = 0; Given(key_); ++n) {
-    key_ = e.keyStem;
+    key_ = stem;
     key_ += ClashLetters(n);
   }
   Take(key_);

@@ -4,6 +4,7 @@
 // Which filter a record comes from, and so what its slot 12 holds and which
 // Authors text means no author, is known_filters.h's to say.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,7 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "reference.h"
+#include "text.h"
 
 enum class EntryKind { Article, Book, Other };
 
@@ -35,15 +41,93 @@ struct Entry {
 // True when the call delivered a reference (LoadMore or LoadLast).
 inline bool Delivered(const Reference& ref) { return ref.status == LoadMore || ref.status == LoadLast; }
 
+// The slots each field of an Entry is read from, still 8-bit text (empty
+// where the field is: no slot, or the text that stands for no author): for a
+// writer that turns each field into its output as it writes it. The lists
+// hold one item a line.
+struct EntrySource {
+  EntryKind kind = EntryKind::Other;
+  std::string_view authors;  // list
+  std::string_view editors;  // list
+  std::string_view year;
+  std::string_view title;
+  std::string_view container;
+  std::string_view volume;
+  std::string_view issue;
+  std::string_view pages;
+  std::string_view abstract;
+  std::string_view keywords;   // list
+  std::string_view addresses;  // list
+  std::string_view docType;
+  bool slot12Editors = false;  // the record's filter puts editors in slot 12
+};
+EntrySource SourceOf(const Reference& ref);
+
+// The first CR or LF from p on (end for none), sixteen bytes at a time
+// where SSE2 is there and sixteen are left; inline, as it runs for every
+// item of every list.
+inline const char* LineEnd(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int ends = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    if (ends != 0) return p + std::countr_zero(static_cast<unsigned>(ends));
+  }
+#endif
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// Calls each with every line of the text (split at each CR and each LF),
+// empty ones too.
+template <typename F>
+void ForEachLine(std::string_view text, F each) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    const char* start = p;
+    p = LineEnd(p, end);
+    each(std::string_view(start, static_cast<std::size_t>(p - start)));
+    if (p == end) return;
+    ++p;
+  }
+}
+
+// Fields of an EntrySource turned into UTF-8 and one line, as MakeEntry
+// turns them, into room kept from call to call (grown, never cleared): for
+// a writer that needs each field's text in hand but no Entry.
+class FieldText {
+ public:
+  // The field's text, valid until the next call.
+  std::string_view Field(std::string_view ansi);
+  // The items of a list, each as Field gives it and the empty ones left
+  // out, joined by the separator; valid until the next call.
+  std::string_view List(std::string_view ansi, std::string_view separator);
+
+ private:
+  char* Room(std::size_t size);
+
+  std::unique_ptr<char[]> room_;
+  std::size_t size_ = 0;
+};
+
 Entry MakeEntry(const Reference& ref);
 // The same entry written into e, whose strings keep the room they have: a
 // writer fills one entry for every reference it writes.
 void MakeEntry(const Reference& ref, Entry& e);
 
+// The entry's keyStem, from its source, for a writer with no Entry.
+void KeyStem(const Reference& ref, const EntrySource& s, std::string& stem);
+
 // A chapter or paper inside a book: a book record that names both its own
 // title and the book it is part of.
 inline bool IsPartOfBook(const Entry& e) {
   return e.kind == EntryKind::Book && !e.title.empty() && !e.container.empty();
+}
+// The same of the entry a source gives.
+inline bool IsPartOfBook(const EntrySource& s) {
+  return s.kind == EntryKind::Book && HasOneLineText(s.title) && HasOneLineText(s.container);
 }
 
 // "3205-3211" is the range 3205 to 3211; an end page written short is read
@@ -101,7 +185,8 @@ void ParseName(std::string_view name, NameParts& n);
 class CitationKeys {
  public:
   // The key, valid until the next call.
-  const std::string& Next(const Entry& e);
+  const std::string& Next(const Entry& e) { return Next(e.keyStem); }
+  const std::string& Next(std::string_view stem);
 
  private:
   bool Given(const std::string& key) const;

@@ -11,6 +11,7 @@
 #endif
 
 #include "bibentry.h"
+#include "text.h"
 #include "writer.h"
 
 namespace {
@@ -97,7 +98,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 // A capital letter of the UTF-8 text at i: A-Z and the capitals of
 // Windows-1252 (U+00C0 to U+00DE but U+00D7, Œ, Š, Ž, Ÿ).
-bool IsCapitalAt(const std::string& s, std::size_t i) {
+bool IsCapitalAt(std::string_view s, std::size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
   if (c >= 'A' && c <= 'Z') return true;
   if (i + 1 >= s.size() || c < 0xC0 || c > 0xC5) return false;
@@ -113,7 +114,7 @@ bool StartsLetterOrDigit(unsigned char c) {
 
 // A word that a style's change of case would spoil: a capital after its
 // first letter or digit ("EXAFS", "TiO2", "Hartree-Fock", "pH", "29Si").
-bool KeepsItsCase(const std::string& text, std::size_t begin, std::size_t end) {
+bool KeepsItsCase(std::string_view text, std::size_t begin, std::size_t end) {
   std::size_t i = begin;
   while (i < end && !StartsLetterOrDigit(static_cast<unsigned char>(text[i]))) ++i;
   for (++i; i < end; ++i)
@@ -126,7 +127,7 @@ bool KeepsItsCase(const std::string& text, std::size_t begin, std::size_t end) {
 // whose letters styles still change: such a word gets a second pair (every
 // escape begins with a backslash). The words between braced ones, with the
 // blanks between them, are escaped as one run.
-void AppendTitle(std::string& out, const std::string& text) {
+void AppendTitle(std::string& out, std::string_view text) {
   const std::vector<bool> paired = PairedBraces(text);
   std::size_t run = 0;  // the start of the words not yet written
   for (std::size_t i = 0; i < text.size();) {
@@ -162,7 +163,7 @@ bool HasWordAnd(std::string_view name) {
 // Appends a sound name in BibTeX's "von Last, Jr, First" order; any other
 // name braced whole so that it stays one family name, as is a name that
 // holds the word "and". An empty name gives nothing.
-void AppendName(std::string& out, const std::string& name, NameParts& n) {
+void AppendName(std::string& out, std::string_view name, NameParts& n) {
   ParseName(name, n);
   const auto braced = [&out](std::string_view text) {
     out += '{';
@@ -187,38 +188,48 @@ void AppendName(std::string& out, const std::string& name, NameParts& n) {
   AppendEscaped(out, n.given);
 }
 
-void AppendNames(std::string& out, const std::vector<std::string>& names, NameParts& n) {
+// The names of an 8-bit list, each turned into UTF-8 and one line in field.
+void AppendNames(std::string& out, std::string_view list, FieldText& field, NameParts& n) {
   const std::size_t start = out.size();
-  for (const std::string& name : names) {
+  ForEachLine(list, [&](std::string_view line) {
     const std::size_t before = out.size();
     if (before != start) out += " and ";
     const std::size_t at = out.size();
-    AppendName(out, name, n);
+    AppendName(out, field.Field(line), n);
     if (out.size() == at) out.resize(before);  // an empty name: no " and " for it
-  }
+  });
 }
 
-void AppendKeywords(std::string& out, const std::vector<std::string>& words) {
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) out += ", ";
-    const std::string& word = words[i];
+void AppendKeywords(std::string& out, std::string_view list, FieldText& field) {
+  // With no comma and no "{" in the list, no word is braced and no brace
+  // pairs: the words joined and escaped as one text are the words escaped
+  // one by one and joined (the conversion makes neither character).
+  if (list.find(',') == std::string_view::npos && list.find('{') == std::string_view::npos) {
+    const std::string_view words = field.List(list, ", ");
+    return AppendTex(out, words, 0, words.size(), {});
+  }
+  const std::size_t start = out.size();
+  ForEachLine(list, [&](std::string_view line) {
+    const std::string_view word = field.Field(line);
+    if (word.empty()) return;
+    if (out.size() != start) out += ", ";
     const bool comma = word.find(',') != std::string::npos;
     if (comma) out += '{';
     AppendEscaped(out, word);
     if (comma) out += '}';
-  }
+  });
 }
 
 // @misc takes no pages; the one record of kind "other" that has pages is a
 // paper in a volume of proceedings (the CAS filter splits pages out of a
 // source only for books and conference proceedings).
-const char* EntryType(const Entry& e) {
-  switch (e.kind) {
+const char* EntryType(const EntrySource& s) {
+  switch (s.kind) {
     case EntryKind::Article: return "article";
-    case EntryKind::Book: return IsPartOfBook(e) ? "incollection" : "book";
+    case EntryKind::Book: return IsPartOfBook(s) ? "incollection" : "book";
     case EntryKind::Other: break;
   }
-  return e.pages.empty() ? "misc" : "inproceedings";
+  return HasOneLineText(s.pages) ? "inproceedings" : "misc";
 }
 
 class BibtexWriter : public ReferenceWriter {
@@ -227,36 +238,38 @@ class BibtexWriter : public ReferenceWriter {
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
-    MakeEntry(ref, e_);
-    const Entry& e = e_;
-    const std::string_view type = EntryType(e);
+    // Each field is turned into UTF-8 as it is written, into room of its
+    // own: no Entry, no string per item.
+    const EntrySource s = SourceOf(ref);
+    const std::string_view type = EntryType(s);
     text_ = "@";
     text_ += type;
     text_ += '{';
-    text_ += keys_.Next(e);
+    KeyStem(ref, s, stem_);
+    text_ += keys_.Next(stem_);
     text_ += ",\n";
     std::size_t at = Open("author");
-    AppendNames(text_, e.authors, name_);
+    AppendNames(text_, s.authors, field_, name_);
     Close(at);
     at = Open("editor");
-    AppendNames(text_, e.editors, name_);
+    AppendNames(text_, s.editors, field_, name_);
     Close(at);
-    const bool bookName = e.kind == EntryKind::Book && !IsPartOfBook(e) && e.title.empty();
+    const bool bookName = s.kind == EntryKind::Book && !IsPartOfBook(s) && !HasOneLineText(s.title);
     at = Open("title");
-    AppendTitle(text_, bookName ? e.container : e.title);
+    AppendTitle(text_, field_.Field(bookName ? s.container : s.title));
     Close(at);
-    if (type == "article") Field("journal", e.container);
+    if (type == "article") Field("journal", field_.Field(s.container));
     if (type == "incollection" || type == "inproceedings") {
       at = Open("booktitle");
-      AppendTitle(text_, e.container);
+      AppendTitle(text_, field_.Field(s.container));
       Close(at);
     }
-    if (type == "misc") Field("howpublished", e.container);
-    const YearParts year = SplitYear(e.year);
+    if (type == "misc") Field("howpublished", field_.Field(s.container));
+    const YearParts year = SplitYear(std::string(field_.Field(s.year)));
     Field("year", year.year);
-    Field("volume", e.volume);
-    Field("number", e.issue);
-    const PageRange pages = SplitPages(e.pages);
+    Field("volume", field_.Field(s.volume));
+    Field("number", field_.Field(s.issue));
+    const PageRange pages = SplitPages(std::string(field_.Field(s.pages)));
     // One text: a brace of the first page may pair with one of the last.
     pages_ = pages.first;
     if (!pages.last.empty()) {
@@ -265,9 +278,9 @@ class BibtexWriter : public ReferenceWriter {
     }
     Field("pages", pages_);
     Field("note", year.note);
-    Field("abstract", e.abstract);
+    Field("abstract", field_.Field(s.abstract));
     at = Open("keywords");
-    AppendKeywords(text_, e.keywords);
+    AppendKeywords(text_, s.keywords, field_);
     Close(at);
     text_ += "}\n\n";
     out_.Put(text_);
@@ -291,7 +304,7 @@ class BibtexWriter : public ReferenceWriter {
       text_ += "},\n";
     }
   }
-  void Field(const char* name, const std::string& value) {
+  void Field(const char* name, std::string_view value) {
     if (value.empty()) return;
     const std::size_t at = Open(name);
     AppendEscaped(text_, value);
@@ -299,9 +312,10 @@ class BibtexWriter : public ReferenceWriter {
   }
 
   OutputSink& out_;
-  std::string text_;  // these four reused from reference to reference
-  Entry e_;
+  std::string text_;  // these five reused from reference to reference
+  FieldText field_;
   NameParts name_;
+  std::string stem_;
   std::string pages_;
   std::size_t valueStart_ = 0;
   CitationKeys keys_;

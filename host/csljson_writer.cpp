@@ -6,10 +6,10 @@
 
 namespace {
 
-const char* CslType(const Entry& e) {
-  switch (e.kind) {
+const char* CslType(const EntrySource& s) {
+  switch (s.kind) {
     case EntryKind::Article: return "article-journal";
-    case EntryKind::Book: return IsPartOfBook(e) ? "chapter" : "book";
+    case EntryKind::Book: return IsPartOfBook(s) ? "chapter" : "book";
     case EntryKind::Other: break;
   }
   return "document";
@@ -39,31 +39,34 @@ class CslJsonWriter : public ReferenceWriter {
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
-    MakeEntry(ref, e_);
-    const Entry& e = e_;
+    // Each field is turned into UTF-8 as it is written, into room of its
+    // own: no Entry, no string per item.
+    const EntrySource s = SourceOf(ref);
     text_ = count_++ == 0 ? "" : ",\n";
     text_ += "{\"id\":";
-    AppendJsonUtf8(text_, keys_.Next(e));
+    KeyStem(ref, s, stem_);
+    AppendJsonUtf8(text_, keys_.Next(stem_));
     text_ += ",\"type\":\"";
-    text_ += CslType(e);
+    text_ += CslType(s);
     text_ += '"';
-    Names("author", e.authors);
-    Names("editor", e.editors);
-    const YearParts year = SplitYear(e.year);
+    Names("author", s.authors);
+    Names("editor", s.editors);
+    const YearParts year = SplitYear(std::string(field_.Field(s.year)));
     if (!year.year.empty()) {
       text_ += ",\"issued\":";
       AppendIssued(text_, year.year);
     }
-    Field("title", e.kind == EntryKind::Book && e.title.empty() ? e.container : e.title);
-    if (e.kind != EntryKind::Book || IsPartOfBook(e)) Field("container-title", e.container);
-    Field("volume", e.volume);
-    Field("issue", e.issue);
-    Field("page", ExpandedPages(e.pages));
-    Field("abstract", e.abstract);
-    Field("keyword", Join({}, e.keywords, ", "));
+    const bool bookName = s.kind == EntryKind::Book && !HasOneLineText(s.title);
+    Field("title", field_.Field(bookName ? s.container : s.title));
+    if (s.kind != EntryKind::Book || IsPartOfBook(s)) Field("container-title", field_.Field(s.container));
+    Field("volume", field_.Field(s.volume));
+    Field("issue", field_.Field(s.issue));
+    Field("page", ExpandedPages(std::string(field_.Field(s.pages))));
+    Field("abstract", field_.Field(s.abstract));
+    Field("keyword", field_.List(s.keywords, ", "));
     // The document type is no genre ("Article." after every entry): styles
     // print genre, and the filter's option already makes it a keyword.
-    Field("note", Join(year.note, e.addresses, "; "));
+    Note(year.note, field_.List(s.addresses, "; "));
     text_ += "}";
     out_.Put(text_);
   }
@@ -77,11 +80,11 @@ class CslJsonWriter : public ReferenceWriter {
   }
 
   // The names as a list of CSL name objects; none at all, no member.
-  void Names(const char* member, const std::vector<std::string>& names) {
+  void Names(const char* member, std::string_view list) {
     bool any = false;
-    for (const std::string& name : names) {
-      ParseName(name, name_);
-      if (name_.literal.empty() && name_.family.empty()) continue;
+    ForEachLine(list, [&](std::string_view line) {
+      ParseName(field_.Field(line), name_);
+      if (name_.literal.empty() && name_.family.empty()) return;
       if (!any) {
         text_ += ",\"";
         text_ += member;
@@ -98,21 +101,20 @@ class CslJsonWriter : public ReferenceWriter {
         if (!name_.suffix.empty()) Name(",\"suffix\":", name_.suffix);
       }
       text_ += '}';
-    }
+    });
     if (any) text_ += ']';
   }
 
-  // The items (after first, when it is not empty) joined by the separator.
-  const std::string& Join(std::string_view first, const std::vector<std::string>& items, const char* separator) {
-    join_ = first;
-    for (const std::string& item : items) {
-      if (!join_.empty()) join_ += separator;
-      join_ += item;
-    }
-    return join_;
+  // The year's note and the addresses, joined by "; ".
+  void Note(const std::string& yearNote, std::string_view addresses) {
+    if (yearNote.empty() || addresses.empty()) return Field("note", yearNote.empty() ? addresses : yearNote);
+    join_ = yearNote;
+    join_ += "; ";
+    join_ += addresses;
+    Field("note", join_);
   }
 
-  void Field(const char* member, const std::string& value) {
+  void Field(const char* member, std::string_view value) {
     if (value.empty()) return;
     text_ += ",\"";
     text_ += member;
@@ -121,9 +123,10 @@ class CslJsonWriter : public ReferenceWriter {
   }
 
   OutputSink& out_;
-  std::string text_;  // these four reused from reference to reference
-  Entry e_;
+  std::string text_;  // these five reused from reference to reference
+  FieldText field_;
   NameParts name_;
+  std::string stem_;
   std::string join_;
   long count_ = 0;
   CitationKeys keys_;

@@ -1,98 +1,156 @@
 // RIS: one tagged line per field ("TY  - JOUR"), CR LF line ends, each
 // reference closed by "ER  - ".
+#include <cstring>
+
 #include "bibentry.h"
+#include "text.h"
 #include "writer.h"
 
 namespace {
 
-const char* RisType(const Entry& e) {
-  switch (e.kind) {
+const char* RisType(const EntrySource& s) {
+  switch (s.kind) {
     case EntryKind::Article: return "JOUR";
-    case EntryKind::Book: return IsPartOfBook(e) ? "CHAP" : "BOOK";
+    case EntryKind::Book: return IsPartOfBook(s) ? "CHAP" : "BOOK";
     case EntryKind::Other: break;
   }
   return "GEN";
 }
 
+// The most a reference's RIS can take. A byte of a field gives three at
+// most; a list item takes a byte of its text and one of a line end, and
+// gives its tag, two separating bytes and its line end: eight per byte, and
+// sixteen per field for the tags of one that has a byte or none, cover both
+// (the year and the pages, written twice, give six per byte).
+std::size_t Bound(const EntrySource& s) {
+  const std::string_view fields[] = {s.authors, s.editors,  s.year,     s.title,     s.container,
+                                     s.volume,  s.issue,    s.pages,    s.abstract,  s.keywords,
+                                     s.addresses, s.docType};
+  std::size_t bound = 32;  // the TY line and the closing one
+  for (const std::string_view f : fields) bound += 8 * f.size() + 16;
+  return bound;
+}
+
+// Each field is turned into UTF-8 and one line straight into the output
+// block, the room for all of them asked for first.
 class RisWriter : public ReferenceWriter {
  public:
   explicit RisWriter(OutputSink& out) : out_(out) {}
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
-    MakeEntry(ref, e_);
-    const Entry& e = e_;
-    text_.clear();
-    Line("TY", RisType(e));
-    for (const std::string& name : e.authors) Name("AU", name);
+    const EntrySource s = SourceOf(ref);
+    const std::size_t bound = Bound(s);
+    char* const start = out_.Room(bound);
+    to_ = start;
+    Line("TY", RisType(s));
+    ForEachLine(s.authors, [this](std::string_view name) { Name("AU", name); });
     // ED, not the A2 or A3 of the typed tables: bibutils and astrocite read
     // A2 and A3 as authors, citation.js reads no editor tag of GEN at all.
-    for (const std::string& name : e.editors) Name("ED", name);
-    const YearParts year = SplitYear(e.year);
+    ForEachLine(s.editors, [this](std::string_view name) { Name("ED", name); });
+    Convert(s.year, year_);
+    const YearParts year = SplitYear(year_);
     Line("PY", year.year);
     // A book without a title of its own is titled by its name. JF is a
     // journal's name; T2 the book a chapter is in and the source of
     // anything else (BT is the older tag for a chapter's book).
-    const bool bookName = e.kind == EntryKind::Book && e.title.empty();
-    Line("TI", bookName ? e.container : e.title);
-    if (!bookName) Line(e.kind == EntryKind::Article ? "JF" : "T2", e.container);
-    Line("VL", e.volume);
-    Line("IS", e.issue);
-    const PageRange pages = SplitPages(e.pages);
+    const bool bookName = s.kind == EntryKind::Book && !HasOneLineText(s.title);
+    Field("TI", bookName ? s.container : s.title);
+    if (!bookName) Field(s.kind == EntryKind::Article ? "JF" : "T2", s.container);
+    Field("VL", s.volume);
+    Field("IS", s.issue);
+    Convert(s.pages, pages_);
+    const PageRange pages = SplitPages(pages_);
     Line("SP", pages.first);
     Line("EP", pages.last);
-    Line("AB", e.abstract);
-    for (const std::string& word : e.keywords) Line("KW", word);
-    Addresses(e.addresses);
-    Line("M3", e.docType);
+    Field("AB", s.abstract);
+    ForEachLine(s.keywords, [this](std::string_view word) { Field("KW", word); });
+    Addresses(s.addresses);
+    Field("M3", s.docType);
     Line("N1", year.note);
-    text_ += "ER  - \r\n\r\n";
-    out_.Put(text_);
+    Put("ER  - \r\n\r\n");
+    out_.Keep(static_cast<std::size_t>(to_ - start));
   }
 
  private:
+  void Put(std::string_view text) {
+    std::memcpy(to_, text.data(), text.size());
+    to_ += text.size();
+  }
+
   void Open(const char* tag) {
-    text_ += tag;
-    text_ += "  - ";
+    std::memcpy(to_, tag, 2);
+    std::memcpy(to_ + 2, "  - ", 4);
+    to_ += 6;
   }
 
   void Line(const char* tag, std::string_view value) {
     if (value.empty()) return;
     Open(tag);
-    text_ += value;
-    text_ += "\r\n";
+    Put(value);
+    Put("\r\n");
+  }
+
+  // An 8-bit field as one line of UTF-8; one that gives no text is left out.
+  void Field(const char* tag, std::string_view ansi) {
+    char* const at = to_;
+    Open(tag);
+    char* const text = to_;
+    to_ = PutOneLineUtf8(text, ansi);
+    if (to_ == text) {
+      to_ = at;
+      return;
+    }
+    Put("\r\n");
+  }
+
+  static void Convert(std::string_view ansi, std::string& out) {
+    out.clear();
+    AppendOneLineUtf8(out, ansi);
   }
 
   // A name in RIS's "Family, Given, Suffix" form, a name without a sound
   // form as it is; an empty name is left out.
-  void Name(const char* tag, const std::string& name) {
-    ParseName(name, name_);
+  void Name(const char* tag, std::string_view ansi) {
+    Convert(ansi, item_);
+    if (item_.empty()) return;
+    ParseName(item_, name_);
     if (!name_.literal.empty() || name_.family.empty()) return Line(tag, name_.literal);
     Open(tag);
-    text_ += name_.family;
-    text_ += ", ";
-    text_ += name_.given;
+    Put(name_.family);
+    Put(", ");
+    Put(name_.given);
     if (!name_.suffix.empty()) {
-      text_ += ", ";
-      text_ += name_.suffix;
+      Put(", ");
+      Put(name_.suffix);
     }
-    text_ += "\r\n";
+    Put("\r\n");
   }
 
   // The address lines as one address text.
-  void Addresses(const std::vector<std::string>& items) {
-    if (items.empty()) return;
+  void Addresses(std::string_view list) {
+    char* const at = to_;
     Open("AD");
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i > 0) text_ += "; ";
-      text_ += items[i];
+    char* const first = to_;
+    ForEachLine(list, [&](std::string_view line) {
+      char* const item = to_;
+      if (item != first) Put("; ");
+      char* const text = to_;
+      to_ = PutOneLineUtf8(text, line);
+      if (to_ == text) to_ = item;
+    });
+    if (to_ == first) {
+      to_ = at;
+      return;
     }
-    text_ += "\r\n";
+    Put("\r\n");
   }
 
   OutputSink& out_;
-  std::string text_;  // these three reused from reference to reference
-  Entry e_;
+  char* to_ = nullptr;  // where the next byte of the reference goes
+  std::string item_;    // these three reused from reference to reference
+  std::string year_;
+  std::string pages_;
   NameParts name_;
 };
 

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -145,18 +146,20 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
-  // Written through a pointer into room made beforehand, and cut to size at
-  // the end (as OneLine does). Room for the text's own size is room for the
-  // ASCII, which never grows, and for every whole block copied, as it is
-  // still to read; a byte beyond ASCII writes three bytes and gives up to
-  // two more than it takes, so the first one short of that makes room for
-  // three bytes per byte left. The room starts exact, so a short item stays
-  // within the string's own buffer.
-  const std::size_t start = out.size();
-  out.resize(start + ansi.size());
-  char* to = out.data() + start;
-  char* limit = out.data() + out.size();
+namespace {
+
+// The conversion written through a pointer. With Grow, *out is the string
+// written into, from its size on, and gets more room as a byte beyond ASCII
+// needs it: room for the text's own size is room for the ASCII, which never
+// grows, and for every whole block copied, as it is still to read; a byte
+// beyond ASCII writes three bytes and gives up to two more than it takes,
+// so the first one short of that makes room for three bytes per byte left.
+// Without Grow (out null), to has room for a byte per byte of the text and two more
+// per byte from 0x80 on, which stays so as the text is read.
+template <bool Grow>
+char* OneLineUtf8(char* to, std::string* out, std::string_view ansi) {
+  char* begin = to;
+  char* limit = Grow ? out->data() + out->size() : nullptr;
   const char* p = ansi.data();
   const char* const end = p + ansi.size();
   bool lastGap = true;
@@ -178,11 +181,13 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
     const auto c = static_cast<unsigned char>(*p++);
     if (c >= 0x80) {
       const auto left = static_cast<std::size_t>(end - p);  // after this byte
-      if (static_cast<std::size_t>(limit - to) < left + 3) {
-        const auto at = static_cast<std::size_t>(to - out.data());
-        out.resize(out.size() + 2 * (left + 1));
-        to = out.data() + at;
-        limit = out.data() + out.size();
+      if (Grow && static_cast<std::size_t>(limit - to) < left + 3) {
+        const auto at = static_cast<std::size_t>(to - out->data());
+        const auto from = static_cast<std::size_t>(begin - out->data());
+        out->resize(out->size() + 2 * (left + 1));
+        to = out->data() + at;
+        begin = out->data() + from;
+        limit = out->data() + out->size();
       }
       // No byte of a character beyond ASCII is a gap.
       std::memcpy(to, AnsiUtf8Bytes.text[c - 0x80], 3);
@@ -195,27 +200,53 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
     to += !(gap && lastGap);
     lastGap = gap;
   }
-  if (to != out.data() + start && to[-1] == ' ') --to;
+  if (to != begin && to[-1] == ' ') --to;
+  return to;
+}
+
+}  // namespace
+
+char* PutOneLineUtf8(char* to, std::string_view ansi) {
+  return OneLineUtf8<false>(to, nullptr, ansi);
+}
+
+void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
+  // The room starts exact, so a short item stays within the string's own
+  // buffer, and is cut to size at the end.
+  const std::size_t start = out.size();
+  out.resize(start + ansi.size());
+  char* const to = OneLineUtf8<true>(out.data() + start, &out, ansi);
   out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-void AppendAsciiStem(std::string& out, std::string_view ansi) {
-  for (const char ch : ansi) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 'A' && c <= 'Z') {
-      out += static_cast<char>(c - 'A' + 'a');
-    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      out += static_cast<char>(c);
-    } else if (c >= 0xC0) {
-      out += UpperFold[c - 0xC0];
-    } else if (c == 0x8A || c == 0x9A) {
-      out += 's';
-    } else if (c == 0x8E || c == 0x9E) {
-      out += 'z';
-    } else if (c == 0x8C || c == 0x9C) {
-      out += "oe";
-    } else if (c == 0x9F) {
-      out += 'y';
-    }
+bool HasOneLineText(std::string_view ansi) {
+  return std::any_of(ansi.begin(), ansi.end(), [](char c) { return !IsGap(c); });
+}
+
+namespace {
+
+// AsciiFold of every byte, made once.
+struct FoldTable {
+  std::string_view fold[256];
+  constexpr FoldTable() {
+    for (int c = 'a'; c <= 'z'; ++c) fold[c] = std::string_view(&Lower[c - 'a'], 1);
+    for (int c = 'A'; c <= 'Z'; ++c) fold[c] = std::string_view(&Lower[c - 'A'], 1);
+    for (int c = '0'; c <= '9'; ++c) fold[c] = std::string_view(&Digits[c - '0'], 1);
+    for (int c = 0xC0; c <= 0xFF; ++c) fold[c] = UpperFold[c - 0xC0];
+    fold[0x8A] = fold[0x9A] = "s";
+    fold[0x8E] = fold[0x9E] = "z";
+    fold[0x8C] = fold[0x9C] = "oe";
+    fold[0x9F] = "y";
   }
+  static constexpr char Lower[] = "abcdefghijklmnopqrstuvwxyz";
+  static constexpr char Digits[] = "0123456789";
+};
+constexpr FoldTable Folds;
+
+}  // namespace
+
+std::string_view AsciiFold(char c) { return Folds.fold[static_cast<unsigned char>(c)]; }
+
+void AppendAsciiStem(std::string& out, std::string_view ansi) {
+  for (const char c : ansi) out += AsciiFold(c);
 }

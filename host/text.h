@@ -16,8 +16,17 @@ std::string OneLine(std::string_view text);
 // Appends OneLine(Utf8FromAnsi(ansi)) to out, in one pass over the bytes and
 // without a string of its own: what every field of a reference goes through.
 void AppendOneLineUtf8(std::string& out, std::string_view ansi);
+// The same written from to on, which has room for ansi.size() bytes and two
+// more for each byte from 0x80 on (3 * ansi.size() is always enough), all of
+// which it may write over; returns the end of what it wrote.
+char* PutOneLineUtf8(char* to, std::string_view ansi);
+// True when OneLine(Utf8FromAnsi(ansi)) is not empty: a byte that is neither
+// a control character nor a blank.
+bool HasOneLineText(std::string_view ansi);
 
 // Appends the lower-case ASCII letters and digits of 8-bit text to out,
 // accented Windows-1252 letters folded to their base letters ("M\xFCller"
 // gives "muller").
 void AppendAsciiStem(std::string& out, std::string_view ansi);
+// What AppendAsciiStem appends for one byte ("" for none).
+std::string_view AsciiFold(char c);

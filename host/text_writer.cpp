@@ -49,6 +49,20 @@ Prefix FirstCharacters(std::string_view utf8, std::size_t limit) {
     n.blankPair = n.blankPair || pair || (before == ' ' && utf8[n.bytes] == ' ');
     before = utf8[n.bytes + 15];
   }
+  // The last few characters, when sixteen bytes of ASCII follow: one
+  // character a byte, the rest of the limit taken at once.
+  if (utf8.size() - n.bytes >= 16 && n.characters < limit) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + n.bytes));
+    if (_mm_movemask_epi8(bytes) == 0) {
+      const std::size_t k = limit - n.characters;  // below 16
+      const unsigned blank = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))) &
+                             ((1u << k) - 1);
+      n.blankPair = n.blankPair || (blank & (blank << 1)) != 0 || (before == ' ' && (blank & 1) != 0);
+      n.bytes += k;
+      n.characters = limit;
+      return n;
+    }
+  }
 #endif
   for (std::uint64_t block; utf8.size() - n.bytes >= 8 && n.characters + 8 <= limit; n.bytes += 8) {
     std::memcpy(&block, utf8.data() + n.bytes, 8);
@@ -85,39 +99,32 @@ class TextWriter : public ReferenceWriter {
 
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
-    MakeEntry(ref, e_);
-    const Entry& e = e_;
+    // Each field is turned into UTF-8 as it is written, into room of its
+    // own: no Entry, no string per item.
+    const EntrySource s = SourceOf(ref);
     text_.assign(count_ == 0 ? 0 : 1, '\n');
     text_ += std::to_string(++count_);
     text_ += ". ";
-    text_ += KindName(e.kind);
+    text_ += KindName(s.kind);
     text_ += '\n';
-    Line("Authors", Join(e.authors));
-    Line("Editors", Join(e.editors));
-    Line("Title", e.title);
-    Line(e.kind == EntryKind::Article ? "Journal" : e.kind == EntryKind::Book ? "Book" : "Source", e.container);
-    Line("Year", e.year);
-    Line("Volume", e.volume);
-    Line("Issue", e.issue);
-    Line("Pages", ExpandedPages(e.pages));
-    Line("Type", e.docType);
-    Line("Keywords", Join(e.keywords));
-    Line("Address", Join(e.addresses));
-    Line("Abstract", e.abstract);
+    Line("Authors", field_.List(s.authors, "; "));
+    Line("Editors", field_.List(s.editors, "; "));
+    Line("Title", field_.Field(s.title));
+    Line(s.kind == EntryKind::Article ? "Journal" : s.kind == EntryKind::Book ? "Book" : "Source",
+         field_.Field(s.container));
+    Line("Year", field_.Field(s.year));
+    Line("Volume", field_.Field(s.volume));
+    Line("Issue", field_.Field(s.issue));
+    Line("Pages", ExpandedPages(std::string(field_.Field(s.pages))));
+    Line("Type", field_.Field(s.docType));
+    Line("Keywords", field_.List(s.keywords, "; "));
+    Line("Address", field_.List(s.addresses, "; "));
+    Line("Abstract", field_.Field(s.abstract));
     if (terminal_) text_ = platform::VisibleText(text_, true);
     out_.Put(text_);
   }
 
  private:
-  const std::string& Join(const std::vector<std::string>& items) {
-    join_.clear();
-    for (const std::string& item : items) {
-      if (!join_.empty()) join_ += "; ";
-      join_ += item;
-    }
-    return join_;
-  }
-
   // Words wrapped at Width, continuation lines indented under the value.
   void Line(const char* label, std::string_view value) {
     if (value.empty()) return;
@@ -201,9 +208,8 @@ class TextWriter : public ReferenceWriter {
 
   OutputSink& out_;
   bool terminal_;
-  std::string text_;  // these three reused from reference to reference
-  Entry e_;
-  std::string join_;
+  std::string text_;  // these two reused from reference to reference
+  FieldText field_;
   long count_ = 0;
 };
 

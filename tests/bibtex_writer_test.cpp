@@ -11,13 +11,15 @@ namespace {
 
 // The line of that field in the BibTeX entry of a record with those
 // authors and that abstract (8-bit).
-std::string FieldLine(const std::string& field, const std::string& authors, const std::string& abstract) {
+std::string FieldLine(const std::string& field, const std::string& authors, const std::string& abstract,
+                      const std::string& keywords = "") {
   Reference ref;
   ref.status = 1;
   ref.kind = 0;
   ref.slots.assign(13, std::string());
   ref.slots[0] = authors;
   ref.slots[7] = abstract;
+  ref.slots[8] = keywords;
   StringSink out;
   auto writer = MakeWriter("bibtex", out);
   writer->Write(ref);
@@ -57,6 +59,22 @@ TEST(BibtexEscaping, NamePartsPairNoBracesAcrossTheComma) {
   EXPECT_EQ(FieldLine("author", "{Smith ,J}", ""), "  author = {\\textbraceleft{}Smith, J\\textbraceright{}},");
   EXPECT_EQ(FieldLine("author", "Sm}ith, J. {R}", ""), "  author = {Sm\\textbraceright{}ith, J. \\{R\\}},");
   EXPECT_EQ(FieldLine("author", "O_Neil, A & B", ""), "  author = {O\\_Neil, A \\& B},");
+}
+
+// Keywords are escaped one by one, whether or not the list is written as
+// one text: a brace pairs with none of another word, a word with a comma
+// is braced, and empty lines give no word.
+TEST(BibtexEscaping, KeywordsAreEscapedEachOnItsOwn) {
+  const struct {
+    std::string keywords, line;
+  } cases[] = {
+      {"alpha\r\nbeta_gamma\r\n\r\n  \r\ndelta", "  keywords = {alpha, beta\\_gamma, delta},"},
+      {"a}b\r\nc", "  keywords = {a\\textbraceright{}b, c},"},
+      {"c{d\r\na}b", "  keywords = {c\\textbraceleft{}d, a\\textbraceright{}b},"},
+      {"{x}\r\ny", "  keywords = {\\{x\\}, y},"},
+      {"x, y\r\nz", "  keywords = {{x, y}, z},"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FieldLine("keywords", "Unknown!", "", c.keywords), c.line) << c.keywords;
 }
 
 }  // namespace

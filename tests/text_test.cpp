@@ -4,6 +4,7 @@
 // falls, and whatever the buffer already holds.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "text.h"
@@ -54,6 +55,24 @@ TEST(FieldConversion, GivesOneLineOfTheUtf8AtEveryBlockOffset) {
 TEST(FieldConversion, AppendsAfterWhatTheBufferHolds) {
   EXPECT_EQ(Converted(" and more text\t", "word"), "wordand more text");
   EXPECT_EQ(Converted("        ", "kept "), "kept ");
+}
+
+// Written in place, the conversion stays inside room of three bytes per
+// byte (a buffer of just that size, so that the sanitizer build sees any
+// byte beyond it), however the blocks and the wide bytes fall; and it has a
+// text exactly when it gives one.
+TEST(FieldConversion, StaysInsideThreeBytesPerByteInPlace) {
+  const std::string cases[] = {
+      "", " ", "\r\n", "a", "\xE9", std::string(16, '\x80'), std::string(17, '\x80'),
+      std::string(15, 'a') + std::string(9, '\x80'), "abcdefgh" + std::string(8, '\x80'),
+      std::string(31, 'a') + '\x80', "\x80" + std::string(30, 'b') + '\x80',
+  };
+  for (const std::string& c : cases) {
+    const auto room = std::make_unique<char[]>(3 * c.size() + (c.empty() ? 1 : 0));
+    char* const end = PutOneLineUtf8(room.get(), c);
+    EXPECT_EQ(std::string(room.get(), static_cast<std::size_t>(end - room.get())), OneLine(Utf8FromAnsi(c))) << c;
+    EXPECT_EQ(HasOneLineText(c), end != room.get()) << c;
+  }
 }
 
 }  // namespace
