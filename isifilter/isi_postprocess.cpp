@@ -91,6 +91,14 @@ class Builder {
   std::size_t length_ = 0;
 };
 
+#if defined(__SSE2__)
+// Bit i set where byte i of the sixteen at block is c.
+unsigned MarksOf(const char* block, char c) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+#endif
+
 // The index of the first c in text[from, length), or length. The pieces
 // searched are short, where a call to memchr costs more than the search:
 // with SSE2 sixteen bytes at a time, the last few in the block that ends
@@ -98,11 +106,7 @@ class Builder {
 std::size_t Find(const char* text, std::size_t from, std::size_t length, char c) {
 #if defined(__SSE2__)
   if (length >= 16) {
-    const __m128i target = _mm_set1_epi8(c);
-    const auto marks = [&](std::size_t at) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, target)));
-    };
+    const auto marks = [&](std::size_t at) { return MarksOf(text + at, c); };
     for (; from + 16 <= length; from += 16)
       if (const unsigned found = marks(from); found != 0) return from + static_cast<std::size_t>(std::countr_zero(found));
     if (from == length) return length;
@@ -124,11 +128,7 @@ void ForEachOf(const char* text, std::size_t length, char c, Visit visit) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   if (length >= 16) {
-    const __m128i target = _mm_set1_epi8(c);
-    const auto marks = [&](std::size_t at) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, target)));
-    };
+    const auto marks = [&](std::size_t at) { return MarksOf(text + at, c); };
     const std::size_t whole = length / 16 * 16;
     const unsigned rest = marks(length - 16) >> (16 - (length - whole));  // the marks of [whole, length)
     for (; i < whole; i += 16)
