@@ -39,6 +39,7 @@ struct Settings {
 
 struct Outcome {
   double seconds = 0;
+  double cpuSeconds = 0;  // user + system time of the child
   long peakKb = 0;
   bool ok = false;
 };
@@ -51,6 +52,8 @@ std::string OwnDir() {
   const std::string path(self);
   return path.substr(0, path.rfind('/'));
 }
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 // Runs the program with its output thrown away.
 Outcome Run(const std::vector<std::string>& args) {
@@ -70,6 +73,7 @@ Outcome Run(const std::vector<std::string>& args) {
   Outcome outcome;
   if (child < 0 || wait4(child, &status, 0, &usage) != child) return outcome;
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   outcome.peakKb = usage.ru_maxrss;
   outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!outcome.ok) std::fprintf(stderr, "bench_run: %s failed\n", args[0].c_str());
@@ -214,8 +218,10 @@ Outcome RunRaw(const Settings& s, const std::string& bin, std::vector<std::strin
 }
 
 // All the small files in one run, less a run over one of them, per file: the
-// start-up of each file's fresh plug-in and its one record. The ratio is the
-// median of each run's CAS figure over the ISI figure measured right after.
+// start-up of each file's fresh plug-in and its one record. Both the wall time
+// and the processor time are given; the processor time moves far less with the
+// machine's other work. Each ratio is the median of each round's CAS figure over
+// the ISI figure measured right after it.
 bool PrintStartupTable(const Settings& s) {
   const std::vector<std::string> lists[2] = {SmallFiles(s, InputKind::Cas), SmallFiles(s, InputKind::Isi)};
   if (lists[0].empty() || lists[1].empty()) return false;
@@ -223,20 +229,23 @@ bool PrintStartupTable(const Settings& s) {
               "| | CAS | ISI | CAS / ISI |\n|---|---:|---:|---:|\n",
               s.smallFiles);
   for (const std::string& bin : s.bins) {
-    std::vector<double> perFile[2];
-    std::vector<double> ratios;
-    for (int r = 0; r < std::max(3, s.runs / 2); ++r) {
+    std::vector<double> wall[2], cpu[2], wallRatios, cpuRatios;
+    for (int r = 0; r < std::max(3, s.runs); ++r) {
       for (int k = 0; k < 2; ++k) {
         const Outcome one = RunRaw(s, bin, lists[k].begin(), lists[k].begin() + 1);
         const Outcome all = RunRaw(s, bin, lists[k].begin(), lists[k].end());
         if (!one.ok || !all.ok) return false;
-        perFile[k].push_back((all.seconds - one.seconds) / (s.smallFiles - 1) * 1000.0);
+        wall[k].push_back((all.seconds - one.seconds) / (s.smallFiles - 1) * 1000.0);
+        cpu[k].push_back((all.cpuSeconds - one.cpuSeconds) / (s.smallFiles - 1) * 1000.0);
       }
-      ratios.push_back(perFile[0].back() / perFile[1].back());
+      wallRatios.push_back(wall[0].back() / wall[1].back());
+      cpuRatios.push_back(cpu[0].back() / cpu[1].back());
     }
     const std::string label = bin == s.bins[0] ? "refimport" : "refimport @ " + bin;
-    std::printf("| %s | %.3f | %.3f | %.2f\xC3\x97 |\n", label.c_str(), Median(perFile[0]), Median(perFile[1]),
-                Median(ratios));
+    std::printf("| %s, wall time | %.3f | %.3f | %.2f\xC3\x97 |\n", label.c_str(), Median(wall[0]), Median(wall[1]),
+                Median(wallRatios));
+    std::printf("| %s, processor time | %.3f | %.3f | %.2f\xC3\x97 |\n", label.c_str(), Median(cpu[0]),
+                Median(cpu[1]), Median(cpuRatios));
   }
   return true;
 }

@@ -393,6 +393,7 @@ namespace {
 
 constexpr std::uint64_t KeyFilterBits = std::uint64_t{1} << 24;
 constexpr int KeyFilterProbes = 6;
+constexpr std::size_t StemMarkCount = std::size_t{1} << 16;  // 256 KiB of marks
 
 // Two independent hashes of a key (FNV-1a, then a splitmix64 of it) for
 // double hashing; the step is odd so that the probes differ.
@@ -430,12 +431,35 @@ void CitationKeys::Take(const std::string& key) {
   }
 }
 
+// The keys of a stem are tried in order: the stem, then "a", "b", ... A mark
+// remembers, for a recently seen stem, how many of its keys are known to be
+// taken; since the filter only ever gains bits, those keys stay taken, and the
+// next try can start after them with the same result. Without it a stem seen k
+// times costs k tries on its k-th use. The marks are a fixed direct-mapped table
+// (a stem's mark may be overwritten by another's: the tries then start again from
+// the stem itself), so memory stays flat.
 const std::string& CitationKeys::Next(std::string_view stem) {
+  if (!marks_) {
+    marks_.reset(static_cast<StemMark*>(std::calloc(StemMarkCount, sizeof(StemMark))));
+    if (!marks_) throw std::bad_alloc();
+  }
   key_ = stem;
-  for (unsigned long n = 0; Given(key_); ++n) {
-    key_ = stem;
-    key_ += ClashLetters(n);
+  const std::uint64_t hash = KeyHashes(key_).second;
+  StemMark& mark = marks_.get()[(hash >> 1) & (StemMarkCount - 1)];  // bit 0 is always set
+  const auto check = static_cast<std::uint32_t>(hash >> 40);
+  const unsigned long known = mark.check == check ? mark.taken : 0;
+  unsigned long taken = 1;  // the stem, and then each letter key tried
+  if (known > 0 || Given(key_)) {
+    unsigned long n = known > 0 ? known - 1 : 0;
+    for (;; ++n) {
+      key_ = stem;
+      key_ += ClashLetters(n);
+      if (!Given(key_)) break;
+    }
+    taken = n + 2;
   }
   Take(key_);
+  // Only stems that have clashed are marked: the many seen once would evict them.
+  if (taken > 1) mark = {check, static_cast<std::uint32_t>(std::min<unsigned long>(taken, 255))};
   return key_;
 }

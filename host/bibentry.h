@@ -181,7 +181,9 @@ void ParseName(std::string_view name, NameParts& n);
 // fixed filter (2 MiB, its pages taken only as they are touched), so memory
 // stays flat however long the output: no key is ever given twice, and only
 // among hundreds of thousands of keys may one rarely get a letter it did not
-// strictly need.
+// strictly need. A fixed table of marks (256 KiB) remembers how far the keys
+// of a recently clashed stem are taken, so that a stem met for the k-th time
+// is not tried k times.
 class CitationKeys {
  public:
   // The key, valid until the next call.
@@ -192,6 +194,12 @@ class CitationKeys {
   bool Given(const std::string& key) const;
   void Take(const std::string& key);
 
+  struct StemMark {
+    std::uint32_t check : 24;  // the top bits of the stem's hash; 0 with taken 0: unused
+    std::uint32_t taken : 8;   // how many of the stem's keys, in order, are known taken (at most 255)
+  };
+
   std::unique_ptr<std::uint64_t, void (*)(void*)> bits_{nullptr, &std::free};
+  std::unique_ptr<StemMark, void (*)(void*)> marks_{nullptr, &std::free};
   std::string key_;
 };

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "bibentry.h"
@@ -230,6 +231,34 @@ TEST(CitationKeys, AClashWithinOneOutputTakesTheNextFreeLetters) {
 
   CitationKeys other;  // a new output starts afresh
   EXPECT_EQ(other.Next(e), "smith1995vanadia");
+}
+
+// Stems met again and again, interleaved with thousands of others (so that
+// what the keys remember of one stem is overwritten by another's), still get
+// the first free key each time, as a plain search from the stem would give.
+TEST(CitationKeys, ManyInterleavedStemsGetTheFirstFreeKeyEachTime) {
+  const auto letters = [](unsigned long n) {  // "a" to "z", "aa", "ab", ...
+    std::string text;
+    for (++n; n > 0; n = (n - 1) / 26) text.insert(text.begin(), static_cast<char>('a' + (n - 1) % 26));
+    return text;
+  };
+  CitationKeys keys;
+  std::set<std::string> given;
+  const auto expected = [&](const std::string& stem) {
+    std::string key = stem;
+    for (unsigned long n = 0; given.count(key) != 0; ++n) key = stem + letters(n);
+    given.insert(key);
+    return key;
+  };
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 20000; ++i) {
+      const std::string stem = "name" + std::to_string(i % 7000) + "y" + std::to_string(i);
+      ASSERT_EQ(keys.Next(stem), expected(stem)) << round << " " << i;
+      if (i % 50 == 0) {
+        ASSERT_EQ(keys.Next("smith1995"), expected("smith1995"));
+      }
+    }
+  }
 }
 
 TEST(Writers, OnlyDeliveredReferencesAreWrittenAndEmptyOutputsAreWellFormed) {
