@@ -86,9 +86,9 @@ TEST(Heap, AReleasedBlockServesALaterRequestInFull) {
     std::size_t requested, releasedAs, requestedAgain;
   };
   const Case cases[] = {
-      {1, 1, 16},          {16, 16, 1},         {16, 16, 17},        {17, 17, 32},
-      {0, 0, 16},          {40, 20, 32},        {1000, 1000, 1024},  {1024, 1024, 1025},
-      {1025, 1025, 1025},  {8192, 8192, 8192},
+      {0, 0, 15},          {1, 1, 16},          {15, 15, 16},        {16, 16, 1},
+      {16, 16, 31},        {17, 17, 32},        {40, 20, 32},        {1000, 1000, 1023},
+      {1023, 1023, 1024},  {1024, 1024, 1025},  {8192, 8192, 8192},
   };
   void* held = platform::HeapRequest(8);
   ASSERT_NE(held, nullptr);

@@ -45,7 +45,7 @@ void ResetCounts() {
 // thread.
 #if REFIMPORT_HEAP_CACHE
 constexpr std::size_t ClassStep = 16;
-constexpr std::size_t ClassCount = 64;  // sizes up to 1 KiB
+constexpr std::size_t ClassCount = 64;  // sizes below 1 KiB
 constexpr std::size_t CacheBytesPerClass = 4096;
 
 struct FreeBlock {
@@ -58,13 +58,13 @@ struct SizeClass {
 };
 SizeClass cache[ClassCount];
 
-// Sizes 1 to 16 are class 0, 17 to 32 class 1, and so on.
-std::size_t ClassOf(std::size_t size) { return (size - 1) / ClassStep; }
+// Sizes 0 to 15 are class 0, 16 to 31 class 1, and so on.
+std::size_t ClassOf(std::size_t size) { return size / ClassStep; }
 std::size_t ClassSize(std::size_t c) { return (c + 1) * ClassStep; }
 
 void* Allocate(std::size_t size) {
   const std::size_t c = ClassOf(size);
-  if (c >= ClassCount) return std::malloc(size);
+  if (c >= ClassCount) return std::malloc(size);  // never 0 bytes
   SizeClass& sizeClass = cache[c];
   if (FreeBlock* block = sizeClass.first) {
     sizeClass.first = block->next;
@@ -85,7 +85,8 @@ void Deallocate(void* block, std::size_t size) {
   std::free(block);
 }
 
-void EmptyCache() {
+// Out of line: the requests and releases stay short.
+[[gnu::noinline, gnu::cold]] void EmptyCache() {
   for (SizeClass& sizeClass : cache) {
     while (FreeBlock* block = sizeClass.first) {
       sizeClass.first = block->next;
@@ -95,7 +96,7 @@ void EmptyCache() {
   }
 }
 #else
-void* Allocate(std::size_t size) { return std::malloc(size); }
+void* Allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
 void Deallocate(void* block, std::size_t) { std::free(block); }
 void EmptyCache() {}
 #endif
@@ -106,7 +107,7 @@ void* HeapRequest(std::size_t size) noexcept {
   const std::uint64_t n = ++heap.stats.requests;
   const bool injected = (heap.failNth != 0 && n == heap.failNth) ||
                         (heap.failFrom != 0 && n >= heap.failFrom);
-  void* block = injected ? nullptr : Allocate(size == 0 ? 1 : size);
+  void* block = injected ? nullptr : Allocate(size);
   if (block == nullptr) {
     ++heap.stats.failures;
     return nullptr;
@@ -120,7 +121,7 @@ void HeapRelease(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
   --heap.stats.blocksInUse;
   heap.stats.bytesInUse -= static_cast<std::int64_t>(size);
-  Deallocate(block, size == 0 ? 1 : size);
+  Deallocate(block, size);
   // Nothing stays held once nothing is in use (at the end of a run, say).
   if (heap.stats.blocksInUse == 0) EmptyCache();
 }
