@@ -22,14 +22,25 @@
 namespace platform {
 namespace {
 
+constexpr std::uint64_t NoFailure = UINT64_MAX;
+
+// The failures a test asked for: the request numbered firstFailing fails, and
+// with failFrom every later one too; a request below it only counts, with
+// one compare.
 struct HeapState {
-  std::uint64_t failNth = 0;   // 0: none
-  std::uint64_t failFrom = 0;  // 0: none
+  std::uint64_t firstFailing = NoFailure;
+  bool failFrom = false;
   HeapStats stats;
 };
 HeapState heap;
 
-void ResetCounts() {
+bool Injected(std::uint64_t n) {
+  return n >= heap.firstFailing && (n == heap.firstFailing || heap.failFrom);
+}
+
+void FailAt(std::uint64_t n, bool from) {
+  heap.firstFailing = n == 0 ? NoFailure : n;
+  heap.failFrom = from;
   heap.stats.requests = 0;
   heap.stats.failures = 0;
 }
@@ -104,10 +115,7 @@ void EmptyCache() {}
 }  // namespace
 
 void* HeapRequest(std::size_t size) noexcept {
-  const std::uint64_t n = ++heap.stats.requests;
-  const bool injected = (heap.failNth != 0 && n == heap.failNth) ||
-                        (heap.failFrom != 0 && n >= heap.failFrom);
-  void* block = injected ? nullptr : Allocate(size);
+  void* block = Injected(++heap.stats.requests) ? nullptr : Allocate(size);
   if (block == nullptr) {
     ++heap.stats.failures;
     return nullptr;
@@ -119,30 +127,15 @@ void* HeapRequest(std::size_t size) noexcept {
 
 void HeapRelease(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
-  --heap.stats.blocksInUse;
   heap.stats.bytesInUse -= static_cast<std::int64_t>(size);
   Deallocate(block, size);
   // Nothing stays held once nothing is in use (at the end of a run, say).
-  if (heap.stats.blocksInUse == 0) EmptyCache();
+  if (--heap.stats.blocksInUse == 0) EmptyCache();
 }
 
-void HeapFailNth(std::uint64_t n) noexcept {
-  heap.failNth = n;
-  heap.failFrom = 0;
-  ResetCounts();
-}
-
-void HeapFailFrom(std::uint64_t n) noexcept {
-  heap.failNth = 0;
-  heap.failFrom = n;
-  ResetCounts();
-}
-
-void HeapFailNever() noexcept {
-  heap.failNth = 0;
-  heap.failFrom = 0;
-  ResetCounts();
-}
+void HeapFailNth(std::uint64_t n) noexcept { FailAt(n, false); }
+void HeapFailFrom(std::uint64_t n) noexcept { FailAt(n, true); }
+void HeapFailNever() noexcept { FailAt(0, false); }
 
 HeapStats GetHeapStats() noexcept { return heap.stats; }
 
