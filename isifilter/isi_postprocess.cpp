@@ -144,20 +144,23 @@ void ForEachOf(const char* text, std::size_t length, char c, Visit visit) {
 }
 
 #if defined(__SSE2__)
-// Marks the bytes of v from lo to hi (unsigned): v - lo, wrapped, is at most
-// hi - lo exactly for them.
+// Marks the bytes of v from lo to hi (unsigned, hi - lo below 127): adding
+// 0x80 - lo, wrapped, moves them to the lowest signed bytes, -128 to
+// -128 + (hi - lo), where one signed compare finds them.
 __m128i InRange(__m128i v, std::uint8_t lo, std::uint8_t hi) {
-  const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
-  return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(hi - lo))), offset);
+  const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+  return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 + (hi - lo) + 1)));
 }
 
 // JoinAndCase for sixteen bytes, by the rule of the tables worked out with
 // compares: the capitals gain 0x20 (when lowerCase is set), the join mark
 // becomes a blank.
 __m128i JoinAndCaseBlock(__m128i v, bool lowerCase) {
-  const __m128i times = _mm_set1_epi8(static_cast<char>(0xD7));
-  const __m128i accented = _mm_andnot_si128(_mm_cmpeq_epi8(v, times), InRange(v, 0xC0, 0xDE));
-  const __m128i capital = _mm_or_si128(InRange(v, 'A', 'Z'), accented);
+  __m128i capital = InRange(v, 'A', 'Z');
+  if (_mm_movemask_epi8(v) != 0) {  // the accented capitals, where the block has a byte from 0x80
+    const __m128i times = _mm_set1_epi8(static_cast<char>(0xD7));
+    capital = _mm_or_si128(capital, _mm_andnot_si128(_mm_cmpeq_epi8(v, times), InRange(v, 0xC0, 0xDE)));
+  }
   const __m128i joinMark = _mm_cmpeq_epi8(v, _mm_set1_epi8(JoinMark));
   const __m128i change = _mm_or_si128(_mm_and_si128(capital, _mm_set1_epi8(lowerCase ? 0x20 : 0)),
                                       _mm_and_si128(joinMark, _mm_set1_epi8(' ' - JoinMark)));

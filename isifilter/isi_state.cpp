@@ -22,14 +22,6 @@ void PutSlotText(int slot, const char* text, std::size_t length) {
   SlotLengths[slot] = length;
 }
 
-void ReleaseSlotText(int slot) {
-  char* text = RefRecord.Slot(slot);
-  if (text == nullptr) return;
-  FreeMem(text, SlotLengths[slot] + 1);
-  RefRecord.SetSlot(slot, nullptr);
-  SlotLengths[slot] = 0;
-}
-
 void ReleaseRecordTexts() {
   for (int k = 1; k <= IsiSlotCount; ++k) ReleaseSlotText(k);
 }

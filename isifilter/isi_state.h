@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 
+#include "memory.h"
 #include "refrecord.h"
 
 using IsiRecord = RefRecordOf<IsiSlotCount>;
@@ -24,5 +25,12 @@ extern char* WorkBuffer;  // a field's text while a line is added to it
 char* NewSlotText(const char* text, std::size_t length);
 // Slot k (null before) becomes a new allocation holding text[0, length).
 void PutSlotText(int slot, const char* text, std::size_t length);
-void ReleaseSlotText(int slot);
+// Inline: it runs for every line a field has after its first.
+inline void ReleaseSlotText(int slot) {
+  char* text = RefRecord.Slot(slot);
+  if (text == nullptr) return;
+  FreeMem(text, SlotLengths[slot] + 1);
+  RefRecord.SetSlot(slot, nullptr);
+  SlotLengths[slot] = 0;
+}
 void ReleaseRecordTexts();

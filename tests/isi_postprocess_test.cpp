@@ -101,6 +101,20 @@ TEST_F(IsiPostProcessTest, EveryPositionOfATextIsCasedAlike) {
   }
 }
 
+// Every byte a line can hold is cased sixteen at a time as it is alone.
+TEST_F(IsiPostProcessTest, EveryByteIsCasedInABlockAsItIsAlone) {
+  for (const std::uint16_t options : {std::uint16_t{0}, OptLowerCase}) {
+    for (int code = 1; code < 256; ++code) {
+      const char byte = static_cast<char>(code);
+      if (byte == '\r' || byte == '\x1A') continue;  // they end the line or the input
+      const Opt alone = Record({std::string("TI  x") + byte}, options)[Title];
+      ASSERT_TRUE(alone.has_value() && alone->size() == 2) << code;
+      const Opt block = Record({"TI  x" + std::string(40, byte)}, options)[Title];
+      EXPECT_EQ(block, Opt(alone->substr(0, 1) + std::string(40, (*alone)[1]))) << code << " " << options;
+    }
+  }
+}
+
 TEST_F(IsiPostProcessTest, EveryPositionOfALongListIsSplitAlike) {
   for (std::size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 47u}) {
     for (std::size_t at = 1; at + 2 < length; ++at) {

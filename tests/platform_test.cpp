@@ -1,7 +1,10 @@
 // The platform layer's services.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <iterator>
 #include <string>
@@ -72,6 +75,49 @@ TEST(Heap, RequestsFailAsTheTestAsks) {
   for (void* p : {a, c, d}) platform::HeapRelease(p, 1);
   EXPECT_EQ(platform::GetHeapStats().blocksInUse, inUse - 3);
   platform::HeapFailNever();
+}
+
+// A released block may serve a later request: it must then hold the whole
+// size asked for, whatever size it had before, even when it was released with
+// a smaller size than it was requested with. A block held all along keeps the
+// heap from emptying its cache between the steps.
+TEST(Heap, AReleasedBlockServesALaterRequestInFull) {
+  struct Case {
+    std::size_t requested, releasedAs, requestedAgain;
+  };
+  const Case cases[] = {
+      {0, 0, 15},          {1, 1, 16},          {15, 15, 16},        {16, 16, 1},
+      {16, 16, 31},        {17, 17, 32},        {40, 20, 32},        {1000, 1000, 1023},
+      {1023, 1023, 1024},  {1024, 1024, 1025},  {8192, 8192, 8192},
+  };
+  void* held = platform::HeapRequest(8);
+  ASSERT_NE(held, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.requested << " released as " << c.releasedAs << ", then "
+                                    << c.requestedAgain);
+    void* first = platform::HeapRequest(c.requested);
+    ASSERT_NE(first, nullptr);
+    std::memset(first, 0xAA, c.requested);
+    platform::HeapRelease(first, c.releasedAs);
+    const platform::HeapStats before = platform::GetHeapStats();
+    void* again = platform::HeapRequest(c.requestedAgain);
+    ASSERT_NE(again, nullptr);
+    EXPECT_GE(malloc_usable_size(again), c.requestedAgain);
+    std::memset(again, 0x55, c.requestedAgain);  // all of it is ours
+    const platform::HeapStats after = platform::GetHeapStats();
+    EXPECT_EQ(after.requests, before.requests + 1);
+    EXPECT_EQ(after.blocksInUse, before.blocksInUse + 1);
+    EXPECT_EQ(after.bytesInUse, before.bytesInUse + static_cast<std::int64_t>(c.requestedAgain));
+    platform::HeapRelease(again, c.requestedAgain);
+  }
+  // A request that a released block could serve still fails when the test
+  // asks for it.
+  platform::HeapRelease(platform::HeapRequest(16), 16);
+  platform::HeapFailNth(1);
+  EXPECT_EQ(platform::HeapRequest(16), nullptr);
+  EXPECT_EQ(platform::GetHeapStats().failures, 1u);
+  platform::HeapFailNever();
+  platform::HeapRelease(held, 8);
 }
 
 TEST(MessageBoxes, DefaultsAndScriptedAnswers) {

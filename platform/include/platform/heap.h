@@ -9,6 +9,8 @@ namespace platform {
 
 // Answers null when the request fails (for real, or because a test asked).
 void* HeapRequest(std::size_t size) noexcept;
+// size is the one the block was requested with. A released block may serve a
+// later request: what it held is not kept.
 void HeapRelease(void* block, std::size_t size) noexcept;
 
 // Failure injection. Requests are numbered from 1, counted from the last call
