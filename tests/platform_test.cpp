@@ -120,6 +120,21 @@ TEST(Heap, AReleasedBlockServesALaterRequestInFull) {
   platform::HeapRelease(held, 8);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HEAP_KNOWS_REQUESTED_SIZES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_KNOWS_REQUESTED_SIZES 1
+#endif
+#endif
+#ifdef HEAP_KNOWS_REQUESTED_SIZES
+// Built with the sanitizer, a release that claims more than was requested
+// stops the run: elsewhere it would put the block in a class it is too small for.
+TEST(HeapDeathTest, AReleaseClaimingMoreThanWasRequestedStops) {
+  EXPECT_DEATH(platform::HeapRelease(platform::HeapRequest(20), 40), "a block of 20 bytes released as 40");
+}
+#endif
+
 TEST(MessageBoxes, DefaultsAndScriptedAnswers) {
   using namespace platform;
   EXPECT_EQ(DefaultMessageAnswer(MB_OK), IDOK);

@@ -2,6 +2,7 @@
 // with a small cache of released blocks by size.
 #include "platform/heap.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -17,6 +18,9 @@
 #endif
 #ifndef REFIMPORT_HEAP_CACHE
 #define REFIMPORT_HEAP_CACHE 1
+#endif
+#if !REFIMPORT_HEAP_CACHE
+#include <malloc.h>  // malloc_usable_size
 #endif
 
 namespace platform {
@@ -108,7 +112,17 @@ void Deallocate(void* block, std::size_t size) {
 }
 #else
 void* Allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
-void Deallocate(void* block, std::size_t) { std::free(block); }
+
+// The sanitizer's malloc knows each block's requested size: a release that
+// claims more than that would, with the cache, hand out a block too small for
+// its class, so the runs that look for faults (tests, fuzz targets) stop on it.
+void Deallocate(void* block, std::size_t size) {
+  if (size > malloc_usable_size(block)) {
+    std::fprintf(stderr, "HeapRelease: a block of %zu bytes released as %zu\n", malloc_usable_size(block), size);
+    std::abort();
+  }
+  std::free(block);
+}
 void EmptyCache() {}
 #endif
 
