@@ -1,10 +1,23 @@
 // CSL-JSON: one array of items, written one item per line as they arrive, so
 // that the array is closed by End() whatever the number of items.
+#include <cstring>
+
 #include "bibentry.h"
 #include "json.h"
 #include "writer.h"
 
 namespace {
+
+// The fixed texts are copied with their size known when compiled.
+template <std::size_t N>
+char* Put(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
+}
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
 
 const char* CslType(const EntrySource& s) {
   switch (s.kind) {
@@ -17,19 +30,18 @@ const char* CslType(const EntrySource& s) {
 
 // A year of four digits is a date (a JSON number: no leading zero); any
 // other text is kept as a literal date.
-void AppendIssued(std::string& out, const std::string& year) {
+char* PutIssued(char* out, const std::string& year) {
   bool digits = year.size() == 4 && year[0] != '0';
   for (const char c : year) digits = digits && c >= '0' && c <= '9';
-  if (digits) {
-    out += "{\"date-parts\":[[";
-    out += year;
-    out += "]]}";
-  } else {
-    out += "{\"literal\":";
-    AppendJsonUtf8(out, year);
-    out += '}';
-  }
+  if (digits) return Put(Put(Put(out, "{\"date-parts\":[["), year), "]]}");
+  out = WriteJsonUtf8(Put(out, "{\"literal\":"), year);
+  *out++ = '}';
+  return out;
 }
+
+// The fixed text of a piece of an item, beside its literals: member names,
+// braces, commas.
+constexpr std::size_t PieceBound = 64;
 
 class CslJsonWriter : public ReferenceWriter {
  public:
@@ -37,24 +49,26 @@ class CslJsonWriter : public ReferenceWriter {
 
   void Begin() override { out_.Put("[\n"); }
 
+  // Each field is turned into UTF-8 as it is written, into room of its own,
+  // and each piece of the item written in place into the output, in room
+  // for its longest: no Entry, no string per item.
   void Write(const Reference& ref) override {
     if (!Delivered(ref)) return;
-    // Each field is turned into UTF-8 as it is written, into room of its
-    // own: no Entry, no string per item.
     const EntrySource s = SourceOf(ref);
-    text_ = count_++ == 0 ? "" : ",\n";
-    text_ += "{\"id\":";
     KeyStem(ref, s, stem_);
-    AppendJsonUtf8(text_, keys_.Next(stem_));
-    text_ += ",\"type\":\"";
-    text_ += CslType(s);
-    text_ += '"';
+    const std::string_view id = keys_.Next(stem_);
+    char* const start = out_.Room(PieceBound + JsonLiteralBound(id.size()));
+    char* out = start;
+    if (count_++ > 0) out = Put(out, ",\n");
+    out = WriteJsonUtf8(Put(out, "{\"id\":"), id);
+    out = Put(Put(Put(out, ",\"type\":\""), CslType(s)), "\"");
+    Keep(start, out);
     Names("author", s.authors);
     Names("editor", s.editors);
     const YearParts year = SplitYear(std::string(field_.Field(s.year)));
     if (!year.year.empty()) {
-      text_ += ",\"issued\":";
-      AppendIssued(text_, year.year);
+      char* const issued = out_.Room(PieceBound + JsonLiteralBound(year.year.size()));
+      Keep(issued, PutIssued(Put(issued, ",\"issued\":"), year.year));
     }
     const bool bookName = s.kind == EntryKind::Book && !HasOneLineText(s.title);
     Field("title", field_.Field(bookName ? s.container : s.title));
@@ -67,42 +81,36 @@ class CslJsonWriter : public ReferenceWriter {
     // The document type is no genre ("Article." after every entry): styles
     // print genre, and the filter's option already makes it a keyword.
     Note(year.note, field_.List(s.addresses, "; "));
-    text_ += "}";
-    out_.Put(text_);
+    out_.Put("}");
   }
 
   void End() override { out_.Put(count_ == 0 ? "]\n" : "\n]\n"); }
 
  private:
-  void Name(const char* member, std::string_view value) {
-    text_ += member;
-    AppendJsonUtf8(text_, value);
-  }
+  void Keep(const char* start, const char* end) { out_.Keep(static_cast<std::size_t>(end - start)); }
 
-  // The names as a list of CSL name objects; none at all, no member.
-  void Names(const char* member, std::string_view list) {
+  // The names as a list of CSL name objects, each written as one piece;
+  // none at all, no member.
+  void Names(std::string_view member, std::string_view list) {
     bool any = false;
     ForEachLine(list, [&](std::string_view line) {
       ParseName(field_.Field(line), name_);
       if (name_.literal.empty() && name_.family.empty()) return;
-      if (!any) {
-        text_ += ",\"";
-        text_ += member;
-        text_ += "\":[";
-      } else {
-        text_ += ',';
-      }
+      char* const start = out_.Room(PieceBound + member.size() + JsonLiteralBound(name_.literal.size()) +
+                                    JsonLiteralBound(name_.family.size()) + JsonLiteralBound(name_.given.size()) +
+                                    JsonLiteralBound(name_.suffix.size()));
+      char* out = any ? Put(start, ",") : Put(Put(Put(start, ",\""), member), "\":[");
       any = true;
       if (!name_.literal.empty()) {
-        Name("{\"literal\":", name_.literal);
+        out = WriteJsonUtf8(Put(out, "{\"literal\":"), name_.literal);
       } else {
-        Name("{\"family\":", name_.family);
-        Name(",\"given\":", name_.given);
-        if (!name_.suffix.empty()) Name(",\"suffix\":", name_.suffix);
+        out = WriteJsonUtf8(Put(out, "{\"family\":"), name_.family);
+        out = WriteJsonUtf8(Put(out, ",\"given\":"), name_.given);
+        if (!name_.suffix.empty()) out = WriteJsonUtf8(Put(out, ",\"suffix\":"), name_.suffix);
       }
-      text_ += '}';
+      Keep(start, Put(out, "}"));
     });
-    if (any) text_ += ']';
+    if (any) out_.Put("]");
   }
 
   // The year's note and the addresses, joined by "; ".
@@ -114,17 +122,15 @@ class CslJsonWriter : public ReferenceWriter {
     Field("note", join_);
   }
 
-  void Field(const char* member, std::string_view value) {
+  // ,"member": and the value's literal; an empty value, no member.
+  void Field(std::string_view member, std::string_view value) {
     if (value.empty()) return;
-    text_ += ",\"";
-    text_ += member;
-    text_ += "\":";
-    AppendJsonUtf8(text_, value);
+    char* const start = out_.Room(PieceBound + member.size() + JsonLiteralBound(value.size()));
+    Keep(start, WriteJsonUtf8(Put(Put(Put(start, ",\""), member), "\":"), value));
   }
 
   OutputSink& out_;
-  std::string text_;  // these five reused from reference to reference
-  FieldText field_;
+  FieldText field_;  // these four reused from reference to reference
   NameParts name_;
   std::string stem_;
   std::string join_;

@@ -179,8 +179,9 @@ struct Cursor {
 // Writes the literal's characters for [p, end) at out, below limit, where
 // limit - out is at least end - p + Slack; a block with a byte to replace is
 // written only if that still holds after it, else the writing stops there
-// and the caller makes more room.
-template <bool Latin1>
+// and the caller makes more room. Bounded: limit leaves room for the
+// longest literal of the text, and no block needs the test.
+template <bool Latin1, bool Bounded = false>
 Cursor Escape(const char* p, const char* const end, char* out, const char* const limit) {
   // Blocks in place while EscapeBlock can read the block after each one.
   while (end - p >= 2 * Block) {
@@ -189,7 +190,7 @@ Cursor Escape(const char* p, const char* const end, char* out, const char* const
       std::memcpy(out, p, Block);
       out += Block;
     } else {
-      if (limit - out < 5 * Block + (end - p) + Slack) return {p, out};
+      if (!Bounded && limit - out < 5 * Block + (end - p) + Slack) return {p, out};
       out = EscapeBlock<Latin1>(p, Block, marks, out);
     }
     p += Block;
@@ -214,7 +215,7 @@ Cursor Escape(const char* p, const char* const end, char* out, const char* const
   for (const char* block = padded; p < end; block += Block) {
     const std::ptrdiff_t size = std::min(end - p, Block);
     const unsigned marks = NotPlain<Latin1>(block) & ((1u << size) - 1);
-    if (marks != 0 && limit - out < 5 * size + (end - p) + Slack) break;
+    if (!Bounded && marks != 0 && limit - out < 5 * size + (end - p) + Slack) break;
     out = EscapeBlock<Latin1>(block, size, marks, out);
     p += size;
   }
@@ -226,7 +227,7 @@ template <bool Latin1>
 char* WriteJson(char* out, std::string_view in) {
   const char* const limit = out + JsonLiteralBound(in.size()) - 1;  // the closing quote's place at the latest
   *out++ = '"';
-  out = Escape<Latin1>(in.data(), in.data() + in.size(), out, limit).out;
+  out = Escape<Latin1, true>(in.data(), in.data() + in.size(), out, limit).out;
   *out++ = '"';
   return out;
 }

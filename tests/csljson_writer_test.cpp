@@ -1,0 +1,88 @@
+// CSL-JSON writes each piece of an item in place, in room it asks the sink
+// for: texts whose every byte needs an escape must fit the room asked, and
+// come out as they do through a sink that copies.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "writer.h"
+
+namespace {
+
+// Gives each piece room of exactly the size asked, in an allocation of its
+// own, so that the address sanitizer sees a step past it.
+class ExactRoomSink : public OutputSink {
+ public:
+  void Put(std::string_view text) override { text_ += text; }
+  char* Room(std::size_t size) override {
+    room_ = std::make_unique<char[]>(size);
+    return room_.get();
+  }
+  void Keep(std::size_t n) override {
+    text_.append(room_.get(), n);
+    room_.reset();
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::unique_ptr<char[]> room_;
+};
+
+// The CSL-JSON of one record with each of the given slots, through both
+// sinks, which must agree.
+std::string Item(const std::string& authors, const std::string& year, const std::string& title,
+                 const std::string& pages, const std::string& keywords) {
+  Reference ref;
+  ref.status = LoadLast;
+  ref.kind = KindArticle;
+  ref.slots.assign(13, std::string());
+  ref.slots[Authors - 1] = authors;
+  ref.slots[Year - 1] = year;
+  ref.slots[Title - 1] = title;
+  ref.slots[Journal - 1] = title;
+  ref.slots[Pages - 1] = pages;
+  ref.slots[Abstract - 1] = title;
+  ref.slots[Keywords - 1] = keywords;
+  ref.slots[Address - 1] = title;
+  StringSink copied;
+  ExactRoomSink exact;
+  for (OutputSink* sink : {static_cast<OutputSink*>(&copied), static_cast<OutputSink*>(&exact)}) {
+    auto writer = MakeWriter("csl-json", *sink);
+    writer->Begin();
+    writer->Write(ref);
+    writer->End();
+  }
+  EXPECT_EQ(exact.Text(), copied.Text());
+  return copied.Text();
+}
+
+TEST(CslJsonPieces, TextsOfEscapesOnlyFitTheRoomEachPieceAsks) {
+  const struct {
+    std::string text;     // repeated in every slot
+    std::string literal;  // its form inside a JSON string
+  } cases[] = {
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"\xE9", "\xC3\xA9"},
+      {"\x80", "\xE2\x82\xAC"},  // the Euro sign of Windows-1252: three bytes of UTF-8
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t length : {1u, 15u, 16u, 17u, 40u}) {
+      std::string text;
+      std::string literal;
+      for (std::size_t i = 0; i < length; ++i) {
+        text += c.text;
+        literal += c.literal;
+      }
+      SCOPED_TRACE(std::to_string(length) + " of byte " + std::to_string(static_cast<unsigned char>(c.text[0])));
+      const std::string item = Item(text + ", " + text + "\r\n" + text, text, text, text, text + "\r\n" + text);
+      EXPECT_NE(item.find("\"title\":\"" + literal + "\""), std::string::npos) << item;
+      EXPECT_NE(item.find("\"issued\":{\"literal\":\"" + literal + "\"}"), std::string::npos) << item;
+      EXPECT_NE(item.find("\"family\":\"" + literal + "\""), std::string::npos) << item;
+    }
+  }
+}
+
+}  // namespace
