@@ -13,9 +13,11 @@ namespace {
 
 constexpr std::uint16_t LimitOf(int slot) { return SlotLimit[slot - 1]; }
 
-// The line's text: past the tag columns, trimmed. The handlers take their
-// texts in place in CurrentLine; parsing leaves the line as it was read.
-TextSpan LineText(const CharSet& set = WhitespaceSet) { return TrimmedSpan(set, AfterTagColumns(CurrentLine)); }
+// The line being parsed.
+TextSpan Line;
+
+// The line's text: past the tag columns, trimmed.
+TextSpan LineText(const CharSet& set = WhitespaceSet) { return TrimmedSpan(set, AfterTagColumns(Line)); }
 
 // True while the line being parsed holds no NUL, as almost every line does:
 // its parts then go to the slots without a search for one.
@@ -72,7 +74,7 @@ void AppendName(TextSpan name, bool lineEnd, bool continuesName) {
 // Names separated by semicolons; the text after the last one ends the line
 // without a separator, and the next AU line's first name continues it.
 void ParseAuthors() {
-  TextSpan rest = AfterTagColumns(CurrentLine);
+  TextSpan rest = AfterTagColumns(Line);
   bool continuesName = AuthorNameOpen();
   while (const void* found = std::memchr(rest.Chars, ';', rest.Length)) {
     const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - rest.Chars);
@@ -136,7 +138,7 @@ void AddDocTypeKeyword(const DocType& type) {
 }
 
 void ParseDocType() {
-  const TextSpan text = AfterTagColumns(CurrentLine);
+  const TextSpan text = AfterTagColumns(Line);
   DocTypeLetter = text.Length > 0 ? text.Chars[0] : '\0';
   const DocType* type = DocTypeOf(DocTypeLetter);
   if (type == nullptr) return;
@@ -281,13 +283,16 @@ constexpr DocType DocTypes[] = {
 
 }  // namespace
 
-void ParseFieldLine() { ParseFieldLine(std::memchr(CurrentLine.Chars, '\0', CurrentLine.Length) != nullptr); }
+void ParseFieldLine() {
+  ParseFieldLine(SpanOf(CurrentLine), std::memchr(CurrentLine.Chars, '\0', CurrentLine.Length) != nullptr);
+}
 
 // What a line does to the record, by the two characters of its field's tag.
 // Tested in turn, the most frequent lines first, with the handlers called
 // directly (and so inlined); the runs of lines of one field make the tests
 // easy to predict.
-void ParseFieldLine(bool lineHoldsNul) {
+void ParseFieldLine(TextSpan line, bool lineHoldsNul) {
+  Line = line;
   LineNulFree = !lineHoldsNul;
   const unsigned tag = TagCode(FieldTag[0], FieldTag[1]);
   if (tag == TagCode('A', 'B')) return ParseAbstract();

@@ -41,11 +41,14 @@ struct TextSpan {
   std::size_t Length;
 };
 
+inline TextSpan SpanOf(const ShortText& text) { return {text.Chars, text.Length}; }
+
 // The text from its sixth character, past the tag columns; a shorter text
 // has none.
-inline TextSpan AfterTagColumns(const ShortText& text) {
+inline TextSpan AfterTagColumns(TextSpan text) {
   return text.Length > 5 ? TextSpan{text.Chars + 5, text.Length - 5u} : TextSpan{text.Chars, 0};
 }
+inline TextSpan AfterTagColumns(const ShortText& text) { return AfterTagColumns(SpanOf(text)); }
 
 // The span without its leading and then its trailing members of the set.
 inline TextSpan TrimmedSpan(const CharSet& set, TextSpan text) {
@@ -99,7 +102,8 @@ constexpr SearchWord MakeSearchWord(const char* word, std::uint8_t key = 0xFF) {
   return result;
 }
 
-bool Contains(const ShortText& text, const SearchWord& word);
+bool Contains(TextSpan text, const SearchWord& word);
+inline bool Contains(const ShortText& text, const SearchWord& word) { return Contains(SpanOf(text), word); }
 
 // What the scanner asks of a line, found in one pass over it where the
 // target has SSE2: whether it holds the word, and whether it holds a NUL.
@@ -107,4 +111,5 @@ struct LineFacts {
   bool HoldsWord;
   bool HoldsNul;
 };
-LineFacts ScanLine(const ShortText& line, const SearchWord& word);
+LineFacts ScanLine(TextSpan line, const SearchWord& word);
+inline LineFacts ScanLine(const ShortText& line, const SearchWord& word) { return ScanLine(SpanOf(line), word); }

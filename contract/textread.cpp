@@ -104,6 +104,51 @@ bool HoldsCharOrNul(const char* text, std::size_t n, char c) {
   return std::memchr(text, c, n) != nullptr || std::memchr(text, '\0', n) != nullptr;
 }
 
+#if defined(__SSE2__)
+// ScanToLineStop for n >= 16, sixteen bytes at a time. A block of text
+// usually holds no byte below 0x20 (CR, Ctrl-Z and NUL are) and not the
+// watched one: one test lets it through, and only a block that fails it is
+// looked at closely. The last few bytes are read by one more block that ends
+// at text[n - 1]; it overlaps bytes already seen, which hold no stop.
+std::size_t ScanToLineStopWide(const char* text, std::size_t n, char watch, bool& seen) {
+  const __m128i controls = _mm_set1_epi8(0x1F);
+  const __m128i watched = _mm_set1_epi8(watch);
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i ctrlZ = _mm_set1_epi8(CtrlZ);
+  const __m128i nul = _mm_setzero_si128();
+  const auto bits = [](__m128i block, __m128i a, __m128i b) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, a), _mm_cmpeq_epi8(block, b))));
+  };
+  seen = false;
+  // The block's stops; notes whether it holds watch or a NUL before the first.
+  const auto scan = [&](std::size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    if (bits(block, _mm_min_epu8(block, controls), watched) == 0) return 0u;  // min(b, 0x1F) == b: b < 0x20
+    const unsigned stops = bits(block, cr, ctrlZ);
+    if ((bits(block, watched, nul) & ((stops & -stops) - 1)) != 0) seen = true;  // all of them when no stop
+    return stops;
+  };
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    if (const unsigned stops = scan(i); stops != 0) return i + static_cast<std::size_t>(std::countr_zero(stops));
+  if (i < n)
+    if (const unsigned stops = scan(n - 16); stops != 0) return n - 16 + static_cast<std::size_t>(std::countr_zero(stops));
+  return n;
+}
+#endif
+
+// The index of the first CR or Ctrl-Z in text[0, n), or n when there is
+// none, and seen set to whether the bytes before it hold watch or a NUL: in
+// one pass where SSE2 is there, reading only text[0, n).
+std::size_t ScanToLineStop(const char* text, std::size_t n, char watch, bool& seen) {
+#if defined(__SSE2__)
+  if (n >= 16) return ScanToLineStopWide(text, n, watch, seen);
+#endif
+  const std::size_t k = FindLineStop(text, n);
+  seen = HoldsCharOrNul(text, k, watch);
+  return k;
+}
+
 // Copies text[0, k) to dest and answers k, the index of the first CR or
 // Ctrl-Z in text[0, n) (n when there is none), and sets seen to whether the
 // copy holds watch or a NUL, in the same pass as the search where SSE2 is
@@ -206,21 +251,35 @@ void SkipLine(TextRecord& stream) {
 
 namespace {
 
+// Whether a whole-line operation may start in the buffer: nothing pending,
+// the stream open for input and a byte in the buffer.
+bool CanReadInBuffer(const TextRecord& stream) {
+  return PendingIoError == 0 && stream.Mode == ModeInput && Available(stream) > 0;
+}
+
+// The usual line: it and its line end lie in the buffer, and the byte after
+// a CR is there too, so neither ReadLine nor SkipLine would refill the
+// buffer. Then consumes the line of n characters at the read position (n <
+// span, the bytes looked at) and its end, CR or CR LF (a Ctrl-Z stays), and
+// answers true; else changes nothing.
+bool ConsumeLineInBuffer(TextRecord& stream, std::size_t n, std::size_t span) {
+  const char* start = stream.BufferAddr + stream.ReadPos;
+  if (n >= span || (start[n] != CtrlZ && n + 1 >= Available(stream))) return false;
+  std::size_t consumed = n;
+  if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;
+  stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
+  return true;
+}
+
 // ReadLine then SkipLine into dest[0, capacity): answers the line's length
 // and sets seen to whether it holds watch or a NUL.
 std::size_t ReadWholeLineInto(TextRecord& stream, char* dest, std::size_t capacity, char watch, bool& seen) {
-  // The usual line: it and its line end lie in the buffer, and the byte after
-  // a CR is there too, so neither operation would refill the buffer. Else
-  // the two operations start again; what was copied they copy again.
-  const std::size_t available = Available(stream);
-  if (PendingIoError == 0 && stream.Mode == ModeInput && available > 0) {
-    const char* start = stream.BufferAddr + stream.ReadPos;
-    const std::size_t span = std::min(available, capacity);
-    const std::size_t n = CopyToLineStop(start, span, dest, watch, seen);
-    if (n < span && (start[n] == CtrlZ || n + 1 < available)) {
-      std::size_t consumed = n;
-      if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays
-      stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
+  // In one pass where the buffer holds the line; else the two operations
+  // start again, and what was copied they copy again.
+  if (CanReadInBuffer(stream)) {
+    const std::size_t span = std::min(Available(stream), capacity);
+    const std::size_t n = CopyToLineStop(stream.BufferAddr + stream.ReadPos, span, dest, watch, seen);
+    if (ConsumeLineInBuffer(stream, n, span)) {
       Flush(stream);
       return n;
     }
@@ -246,6 +305,19 @@ std::size_t ReadWholeLine(TextRecord& stream, char* dest) {
   const std::size_t n = ReadWholeLineInto(stream, dest, NulLineCapacity, '\0', seen);
   dest[n] = '\0';
   return n;
+}
+
+LineInPlace ReadWholeLineInPlace(TextRecord& stream, ShortText& dest, char watch) {
+  // A flush routine might change the buffer; with one, the line is copied.
+  if (stream.FlushRoutine == nullptr && CanReadInBuffer(stream)) {
+    const char* start = stream.BufferAddr + stream.ReadPos;
+    const std::size_t span = std::min(Available(stream), sizeof dest.Chars);
+    bool seen = false;
+    const std::size_t n = ScanToLineStop(start, span, watch, seen);
+    if (ConsumeLineInBuffer(stream, n, span)) return {start, static_cast<std::uint8_t>(n), seen};
+  }
+  const bool seen = ReadWholeLine(stream, dest, watch);
+  return {dest.Chars, dest.Length, seen};
 }
 
 bool AtEndRefilling(TextRecord& stream, bool answerWhenBlocked) {
