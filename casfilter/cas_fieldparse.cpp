@@ -1,8 +1,13 @@
 #include "cas_fieldparse.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cas_options.h"
 #include "cas_sourcesplit.h"
@@ -162,6 +167,81 @@ constexpr std::array<char, 256> KeywordOutChars = [] {
   return table;
 }();
 
+#if defined(__SSE2__)
+// Bit i % 64 of word i / 64 is set where text[i] is a keyword separator, for
+// the n <= 255 characters of a line: sixteen at a time, the last few by a
+// block that ends at text[n - 1], its bits shifted to their places.
+struct SeparatorBits {
+  std::uint64_t Words[4];
+};
+
+SeparatorBits SeparatorsOf(const char* text, std::size_t n) {
+  SeparatorBits bits{};
+  const auto marks = [](const char* at) {  // "\t\n\v\f\r" as c - 9 <= 4, then blank, comma and semicolon
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));
+    __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset);
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(c, _mm_set1_epi8(';')));
+    return static_cast<std::uint64_t>(_mm_movemask_epi8(m));
+  };
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) bits.Words[i / 64] |= marks(text + i) << (i % 64);
+  if (i < n && n >= 16) {
+    bits.Words[i / 64] |= (marks(text + n - 16) >> (16 - (n - i))) << (i % 64);
+  } else {
+    for (; i < n; ++i) bits.Words[i / 64] |= static_cast<std::uint64_t>(IsKeywordSeparator(text[i])) << (i % 64);
+  }
+  return bits;
+}
+
+// The first place in [from, end) whose bit is set (separator true) or clear
+// (separator false), or end.
+std::size_t NextPlace(const SeparatorBits& bits, std::size_t from, std::size_t end, bool separator) {
+  while (from < end) {
+    const std::uint64_t word = separator ? bits.Words[from / 64] : ~bits.Words[from / 64];
+    if (const std::uint64_t ahead = word >> (from % 64); ahead != 0)
+      return std::min(end, from + static_cast<std::size_t>(std::countr_zero(ahead)));
+    from = (from / 64 + 1) * 64;
+  }
+  return end;
+}
+
+// The words of text[0, splitEnd), each followed by CR LF, then the last
+// keyword, written straight into the slot. Only for a line without a NUL
+// whose every keyword fits: each then adds to the count just what it writes,
+// its CR LF included, and the last one its CR LF unwritten. The separators
+// are found for the whole line at once and each word is copied by one block
+// of sixteen where the line and the slot have room for it: no branch per
+// character, and none on a word's length but for the rare long word.
+void WriteKeywords(TextSpan text, std::size_t splitEnd) {
+  char* const slot = RefRecord.Slot(Keywords);
+  char* const slotEnd = slot + SlotBufferSize[Keywords - 1];
+  char* const begin = slot + SlotEnd[Keywords - 1];
+  char* out = begin;
+  const SeparatorBits bits = SeparatorsOf(text.Chars, text.Length);
+  std::size_t start = 0;  // the text starts with a word
+  while (start < splitEnd) {
+    const std::size_t end = NextPlace(bits, start, splitEnd, true);  // a separator stands before splitEnd
+    const std::size_t n = end - start;
+    if (n <= 16 && start + 16 <= text.Length && slotEnd - out >= 16)  // the bytes after the word are overwritten
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Chars + start)));
+    else
+      std::memcpy(out, text.Chars + start, n);
+    out[n] = '\r';
+    out[n + 1] = '\n';
+    out += n + 2;
+    start = NextPlace(bits, end, text.Length, false);
+  }
+  const auto words = static_cast<std::size_t>(out - begin);
+  SlotEnd[Keywords - 1] += words;
+  // The last keyword by the library's copy: an inline one would be a string move.
+  AppendCharsToSlot(Keywords, text.Chars + start, text.Length - start);
+  AddToCount(Keywords, words + (text.Length - start) + 2);
+}
+#else
 // Where the line's last keyword starts: the first non-separator at or after
 // splitEnd, or the text's end.
 std::size_t LastKeywordStart(TextSpan text, std::size_t splitEnd) {
@@ -201,6 +281,7 @@ void WriteKeywords(TextSpan text, std::size_t splitEnd) {
   AppendCharsToSlot(Keywords, text.Chars + start, text.Length - start);
   AddToCount(Keywords, words + (text.Length - start) + 2);
 }
+#endif
 
 // Words separated by blanks, semicolons and (in a line that has one of
 // those) commas, one keyword each. A word ends at any separator while a
