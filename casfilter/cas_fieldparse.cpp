@@ -22,7 +22,7 @@ constexpr std::uint16_t LimitOf(int slot) { return SlotLimit[slot - 1]; }
 TextSpan Line;
 
 // The line's text: past the tag columns, trimmed.
-TextSpan LineText(const CharSet& set = WhitespaceSet) { return TrimmedSpan(set, AfterTagColumns(Line)); }
+TextSpan LineText() { return TrimmedWhitespace(AfterTagColumns(Line)); }
 
 // True while the line being parsed holds no NUL, as almost every line does:
 // its parts then go to the slots without a search for one.
@@ -288,7 +288,7 @@ void WriteKeywords(TextSpan text, std::size_t splitEnd) {
 // blank or a semicolon is still ahead; what follows the last of those is the
 // line's last keyword, whatever it holds.
 void ParseKeywords() {
-  const TextSpan text = LineText(KeywordSeparatorSet);
+  const TextSpan text = TrimmedSpan(KeywordSeparatorSet, AfterTagColumns(Line));
   if (SlotCount[Keywords - 1] != 0 && AddToCount(Keywords, 2) <= LimitOf(Keywords)) AppendToSlot(Keywords, "\r\n");
   std::size_t splitEnd = text.Length;  // one past the last blank or semicolon, 0 with none
   while (splitEnd > 0 && text.Chars[splitEnd - 1] != ';' && text.Chars[splitEnd - 1] != ' ') --splitEnd;

@@ -2,6 +2,7 @@
 // field do to the record being built, and what each document type means.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "cas_state.h"
 #include "cas_texthelp.h"
@@ -10,13 +11,13 @@
 // with a non-blank names its field by its first two characters (one
 // character alone names none), an empty line names none, and a line that
 // begins with a space keeps the field of the line before.
-// Inline: the scanner asks it of every line.
+// Inline: the scanner asks it of every line. The two characters are
+// stored at once: the parser reads them at once right after, and a read
+// that two stores would have to supply waits until both are written.
 inline void TakeFieldTag(TextSpan line) {
-  if (line.Length == 0) {
-    FieldTag[0] = FieldTag[1] = '\0';
-  } else if (line.Chars[0] != ' ') {
-    FieldTag[0] = line.Chars[0];
-    FieldTag[1] = line.Length > 1 ? line.Chars[1] : '\0';
+  if (line.Length == 0 || line.Chars[0] != ' ') {
+    const char tag[2] = {line.Length > 0 ? line.Chars[0] : '\0', line.Length > 1 ? line.Chars[1] : '\0'};
+    std::memcpy(FieldTag, tag, sizeof tag);
   }
 }
 inline void TakeFieldTag() { TakeFieldTag(SpanOf(CurrentLine)); }

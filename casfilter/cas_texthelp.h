@@ -60,6 +60,22 @@ inline TextSpan TrimmedSpan(const CharSet& set, TextSpan text) {
   return text;
 }
 
+// A member of WhitespaceSet ("\t\n\v\f\r" and the blank), told by two
+// comparisons rather than a load of the set's byte.
+constexpr bool IsWhitespace(char c) {
+  return c == ' ' || static_cast<unsigned char>(c - '\t') <= static_cast<unsigned char>('\r' - '\t');
+}
+
+// TrimmedSpan(WhitespaceSet, text), the trim of every field line's text.
+inline TextSpan TrimmedWhitespace(TextSpan text) {
+  while (text.Length > 0 && IsWhitespace(text.Chars[0])) {
+    ++text.Chars;
+    --text.Length;
+  }
+  while (text.Length > 0 && IsWhitespace(text.Chars[text.Length - 1])) --text.Length;
+  return text;
+}
+
 // Removes leading and then trailing members of the set.
 void TrimSet(const CharSet& set, ShortText& text);
 // Splits at the earliest occurrence of any delimiter character, dropping it;
