@@ -105,35 +105,38 @@ bool HoldsCharOrNul(const char* text, std::size_t n, char c) {
 }
 
 #if defined(__SSE2__)
-// ScanToLineStop for n >= 16, sixteen bytes at a time. A block of text
-// usually holds no byte below 0x20 (CR, Ctrl-Z and NUL are) and not the
-// watched one: one test lets it through, and only a block that fails it is
-// looked at closely. The last few bytes are read by one more block that ends
-// at text[n - 1]; it overlaps bytes already seen, which hold no stop.
+// ScanToLineStop for n >= 16, sixteen bytes at a time with one branch a
+// block, on its stops: the watched bytes and NULs of the blocks before the
+// stop's are gathered in a register and counted once, with those of the
+// stop's block that stand before the stop. The last few bytes are read by
+// one more block that ends at text[n - 1]; it overlaps bytes already seen,
+// which hold no stop.
 std::size_t ScanToLineStopWide(const char* text, std::size_t n, char watch, bool& seen) {
-  const __m128i controls = _mm_set1_epi8(0x1F);
-  const __m128i watched = _mm_set1_epi8(watch);
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i ctrlZ = _mm_set1_epi8(CtrlZ);
+  const __m128i watched = _mm_set1_epi8(watch);
   const __m128i nul = _mm_setzero_si128();
-  const auto bits = [](__m128i block, __m128i a, __m128i b) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, a), _mm_cmpeq_epi8(block, b))));
+  const auto either = [](__m128i block, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_cmpeq_epi8(block, a), _mm_cmpeq_epi8(block, b));
   };
-  seen = false;
-  // The block's stops; notes whether it holds watch or a NUL before the first.
-  const auto scan = [&](std::size_t at) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    if (bits(block, _mm_min_epu8(block, controls), watched) == 0) return 0u;  // min(b, 0x1F) == b: b < 0x20
-    const unsigned stops = bits(block, cr, ctrlZ);
-    if ((bits(block, watched, nul) & ((stops & -stops) - 1)) != 0) seen = true;  // all of them when no stop
-    return stops;
-  };
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16)
-    if (const unsigned stops = scan(i); stops != 0) return i + static_cast<std::size_t>(std::countr_zero(stops));
-  if (i < n)
-    if (const unsigned stops = scan(n - 16); stops != 0) return n - 16 + static_cast<std::size_t>(std::countr_zero(stops));
-  return n;
+  __m128i found = _mm_setzero_si128();  // watched bytes and NULs of the blocks without a stop
+  __m128i block;
+  unsigned stops = 0;
+  std::size_t at = 0;
+  for (; at + 16 <= n; at += 16) {
+    block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    if ((stops = static_cast<unsigned>(_mm_movemask_epi8(either(block, cr, ctrlZ)))) != 0) break;
+    found = _mm_or_si128(found, either(block, watched, nul));
+  }
+  if (stops == 0 && at < n) {
+    at = n - 16;
+    block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    stops = static_cast<unsigned>(_mm_movemask_epi8(either(block, cr, ctrlZ)));
+  }
+  unsigned last = 0;  // of the block that holds the stop, or the overlapping last one, before the stop
+  if (at < n) last = static_cast<unsigned>(_mm_movemask_epi8(either(block, watched, nul))) & ((stops & -stops) - 1);
+  seen = (static_cast<unsigned>(_mm_movemask_epi8(found)) | last) != 0;
+  return stops != 0 ? at + static_cast<std::size_t>(std::countr_zero(stops)) : n;
 }
 #endif
 
