@@ -244,6 +244,23 @@ TEST_F(CasParserTest, KeywordLinesOfEveryShapeGiveTheirWords) {
   }
 }
 
+// A slot takes a line's text whole whatever its length: the copy's blocks
+// of sixteen, its last block and its short pieces, after a text of every
+// length below sixteen.
+TEST_F(CasParserTest, TextsOfEveryLengthAreAppendedWhole) {
+  std::string text;
+  for (int i = 0; i < 250; ++i) text += static_cast<char>('!' + i % 90);
+  for (std::size_t before = 0; before < 16; ++before) {
+    for (std::size_t length = 0; length <= 250; ++length) {
+      ClearRecord();
+      Feed("TI   " + text.substr(0, before));
+      Feed("     " + text.substr(0, length));
+      EXPECT_EQ(RefRecord.Slot(Title), text.substr(0, before) + " " + text.substr(0, length) + " ")
+          << before << ", " << length;
+    }
+  }
+}
+
 TEST_F(CasParserTest, TheLanguageKeywordStopsWhereTheCountSays) {
   CasOptions = OptLanguageKeyword;
   for (const std::string& line : Join(KeywordsUpTo(4085), {"LA   abcdefgh"})) Feed(line);
