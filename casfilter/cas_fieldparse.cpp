@@ -160,13 +160,6 @@ constexpr std::array<bool, 256> KeywordSeparators = [] {
 
 bool IsKeywordSeparator(char c) { return KeywordSeparators[static_cast<unsigned char>(c)]; }
 
-// What a character of a keyword line writes first: itself, or CR for a separator.
-constexpr std::array<char, 256> KeywordOutChars = [] {
-  std::array<char, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = KeywordSeparators[c] ? '\r' : static_cast<char>(c);
-  return table;
-}();
-
 #if defined(__SSE2__)
 // Bit i % 64 of word i / 64 is set where text[i] is a keyword separator, for
 // the n <= 255 characters of a line: sixteen at a time, the last few by a
@@ -242,6 +235,13 @@ void WriteKeywords(TextSpan text, std::size_t splitEnd) {
   AddToCount(Keywords, words + (text.Length - start) + 2);
 }
 #else
+// What a character of a keyword line writes first: itself, or CR for a separator.
+constexpr std::array<char, 256> KeywordOutChars = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = KeywordSeparators[c] ? '\r' : static_cast<char>(c);
+  return table;
+}();
+
 // Where the line's last keyword starts: the first non-separator at or after
 // splitEnd, or the text's end.
 std::size_t LastKeywordStart(TextSpan text, std::size_t splitEnd) {
