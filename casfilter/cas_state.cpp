@@ -44,20 +44,23 @@ std::size_t AppendLength(const char* chars, std::size_t n) {
 // Copies src[0, n) to dest[0, n), reading and writing nothing outside
 // them: sixteen bytes at a time and the last block ending at the text's end
 // (it overlaps bytes already copied), a short text by two overlapping
-// pieces. A slot's texts are short (a line's part), where a call to the
-// library's memcpy costs more than the copy; an inline loop of unknown
-// length would become a string move, slower still.
+// pieces, and without SSE2 a longer text by memcpy. A slot's texts are
+// short (a line's part), where a call to the library's memcpy costs more
+// than the copy; an inline loop of unknown length would become a string
+// move, slower still.
 void CopyChars(char* dest, const char* src, std::size_t n) {
-#if defined(__SSE2__)
   if (n >= 16) {
+#if defined(__SSE2__)
     const auto copyBlock = [&](std::size_t at) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)));
     };
     for (std::size_t at = 0; at + 16 < n; at += 16) copyBlock(at);
     copyBlock(n - 16);
+#else
+    std::memcpy(dest, src, n);
+#endif
     return;
   }
-#endif
   if (n >= 8) {
     std::uint64_t head, tail;
     std::memcpy(&head, src, 8);
