@@ -254,35 +254,21 @@ void SkipLine(TextRecord& stream) {
 
 namespace {
 
-// Whether a whole-line operation may start in the buffer: nothing pending,
-// the stream open for input and a byte in the buffer.
-bool CanReadInBuffer(const TextRecord& stream) {
-  return PendingIoError == 0 && stream.Mode == ModeInput && Available(stream) > 0;
-}
-
-// The usual line: it and its line end lie in the buffer, and the byte after
-// a CR is there too, so neither ReadLine nor SkipLine would refill the
-// buffer. Then consumes the line of n characters at the read position (n <
-// span, the bytes looked at) and its end, CR or CR LF (a Ctrl-Z stays), and
-// answers true; else changes nothing.
-bool ConsumeLineInBuffer(TextRecord& stream, std::size_t n, std::size_t span) {
-  const char* start = stream.BufferAddr + stream.ReadPos;
-  if (n >= span || (start[n] != CtrlZ && n + 1 >= Available(stream))) return false;
-  std::size_t consumed = n;
-  if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;
-  stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
-  return true;
-}
-
 // ReadLine then SkipLine into dest[0, capacity): answers the line's length
 // and sets seen to whether it holds watch or a NUL.
 std::size_t ReadWholeLineInto(TextRecord& stream, char* dest, std::size_t capacity, char watch, bool& seen) {
-  // In one pass where the buffer holds the line; else the two operations
-  // start again, and what was copied they copy again.
-  if (CanReadInBuffer(stream)) {
-    const std::size_t span = std::min(Available(stream), capacity);
-    const std::size_t n = CopyToLineStop(stream.BufferAddr + stream.ReadPos, span, dest, watch, seen);
-    if (ConsumeLineInBuffer(stream, n, span)) {
+  // The usual line: it and its line end lie in the buffer, and the byte after
+  // a CR is there too, so neither operation would refill the buffer. Else
+  // the two operations start again; what was copied they copy again.
+  const std::size_t available = Available(stream);
+  if (PendingIoError == 0 && stream.Mode == ModeInput && available > 0) {
+    const char* start = stream.BufferAddr + stream.ReadPos;
+    const std::size_t span = std::min(available, capacity);
+    const std::size_t n = CopyToLineStop(start, span, dest, watch, seen);
+    if (n < span && (start[n] == CtrlZ || n + 1 < available)) {
+      std::size_t consumed = n;
+      if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays
+      stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
       Flush(stream);
       return n;
     }
@@ -310,17 +296,33 @@ std::size_t ReadWholeLine(TextRecord& stream, char* dest) {
   return n;
 }
 
-LineInPlace ReadWholeLineInPlace(TextRecord& stream, ShortText& dest, char watch) {
-  // A flush routine might change the buffer; with one, the line is copied.
-  if (stream.FlushRoutine == nullptr && CanReadInBuffer(stream)) {
-    const char* start = stream.BufferAddr + stream.ReadPos;
-    const std::size_t span = std::min(Available(stream), sizeof dest.Chars);
-    bool seen = false;
-    const std::size_t n = ScanToLineStop(start, span, watch, seen);
-    if (ConsumeLineInBuffer(stream, n, span)) return {start, static_cast<std::uint8_t>(n), seen};
-  }
+namespace {
+
+// The copy for ReadWholeLineInPlace, kept out of its way: it is rare.
+[[gnu::noinline]] LineInPlace CopiedLine(TextRecord& stream, ShortText& dest, char watch) {
   const bool seen = ReadWholeLine(stream, dest, watch);
   return {dest.Chars, dest.Length, seen};
+}
+
+}  // namespace
+
+LineInPlace ReadWholeLineInPlace(TextRecord& stream, ShortText& dest, char watch) {
+  // The line that ReadWholeLineInto would take in one pass, left where it
+  // is. A flush routine might change the buffer; with one, it is copied.
+  if (stream.FlushRoutine == nullptr && PendingIoError == 0 && stream.Mode == ModeInput && Available(stream) > 0) {
+    const char* start = stream.BufferAddr + stream.ReadPos;
+    const std::size_t available = Available(stream);
+    const std::size_t span = std::min(available, sizeof dest.Chars);
+    bool seen = false;
+    const std::size_t n = ScanToLineStop(start, span, watch, seen);
+    if (n < span && (start[n] == CtrlZ || n + 1 < available)) {
+      std::size_t consumed = n;
+      if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays
+      stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
+      return {start, static_cast<std::uint8_t>(n), seen};
+    }
+  }
+  return CopiedLine(stream, dest, watch);
 }
 
 bool AtEndRefilling(TextRecord& stream, bool answerWhenBlocked) {
