@@ -230,7 +230,7 @@ void WriteKeywords(TextSpan text, std::size_t splitEnd) {
   }
   const auto words = static_cast<std::size_t>(out - begin);
   SlotEnd[Keywords - 1] += words;
-  // The last keyword by the library's copy: an inline one would be a string move.
+  // The last keyword by the slot's block copy: an inline loop would be a string move.
   AppendCharsToSlot(Keywords, text.Chars + start, text.Length - start);
   AddToCount(Keywords, words + (text.Length - start) + 2);
 }
@@ -276,7 +276,7 @@ void WriteKeywords(TextSpan text, std::size_t splitEnd) {
   }
   const auto words = static_cast<std::size_t>(out - begin);
   SlotEnd[Keywords - 1] += words;
-  // The last keyword by the library's copy: an inline one would be a string move.
+  // The last keyword by the slot's block copy: an inline loop would be a string move.
   const std::size_t start = LastKeywordStart(text, splitEnd);
   AppendCharsToSlot(Keywords, text.Chars + start, text.Length - start);
   AddToCount(Keywords, words + (text.Length - start) + 2);
