@@ -160,33 +160,55 @@ constexpr std::array<bool, 256> KeywordSeparators = [] {
 
 bool IsKeywordSeparator(char c) { return KeywordSeparators[static_cast<unsigned char>(c)]; }
 
+// One past the text's last blank or semicolon, 0 with none: the words
+// before it end at any separator, what follows is the last keyword.
+std::size_t SplitEndOf(TextSpan text) {
+  std::size_t splitEnd = text.Length;
+  while (splitEnd > 0 && text.Chars[splitEnd - 1] != ';' && text.Chars[splitEnd - 1] != ' ') --splitEnd;
+  return splitEnd;
+}
+
 #if defined(__SSE2__)
-// Bit i % 64 of word i / 64 is set where text[i] is a keyword separator, for
-// the n <= 255 characters of a line: sixteen at a time, the last few by a
-// block that ends at text[n - 1], its bits shifted to their places.
+// Bit i % 64 of word i / 64 is set where text[i] is a keyword separator
+// (Words) and where it is a blank or a semicolon (Splits), for the n <= 255
+// characters of a line: sixteen at a time, the last few by a block that
+// ends at text[n - 1], its bits shifted to their places.
 struct SeparatorBits {
   std::uint64_t Words[4];
+  std::uint64_t Splits[4];
 };
 
 SeparatorBits SeparatorsOf(const char* text, std::size_t n) {
   SeparatorBits bits{};
-  const auto marks = [](const char* at) {  // "\t\n\v\f\r" as c - 9 <= 4, then blank, comma and semicolon
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));
-    __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset);
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(c, _mm_set1_epi8(';')));
-    return static_cast<std::uint64_t>(_mm_movemask_epi8(m));
+  // Marks the block at from into bits from i on, dropping the first skip marks.
+  const auto mark = [&bits, text](std::size_t from, std::size_t i, unsigned skip) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+    const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
+    const __m128i splits = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(';')));
+    const __m128i all = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), splits),
+                                     _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
+    bits.Words[i / 64] |= (static_cast<std::uint64_t>(_mm_movemask_epi8(all)) >> skip) << (i % 64);
+    bits.Splits[i / 64] |= (static_cast<std::uint64_t>(_mm_movemask_epi8(splits)) >> skip) << (i % 64);
   };
   std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) bits.Words[i / 64] |= marks(text + i) << (i % 64);
+  for (; i + 16 <= n; i += 16) mark(i, i, 0);
   if (i < n && n >= 16) {
-    bits.Words[i / 64] |= (marks(text + n - 16) >> (16 - (n - i))) << (i % 64);
+    mark(n - 16, i, static_cast<unsigned>(16 - (n - i)));
   } else {
-    for (; i < n; ++i) bits.Words[i / 64] |= static_cast<std::uint64_t>(IsKeywordSeparator(text[i])) << (i % 64);
+    for (; i < n; ++i) {
+      bits.Words[i / 64] |= static_cast<std::uint64_t>(IsKeywordSeparator(text[i])) << (i % 64);
+      bits.Splits[i / 64] |= static_cast<std::uint64_t>(text[i] == ' ' || text[i] == ';') << (i % 64);
+    }
   }
   return bits;
+}
+
+// SplitEndOf the text by its marks.
+std::size_t SplitEndOf(const SeparatorBits& bits) {
+  for (std::size_t w = 4; w > 0; --w)
+    if (const std::uint64_t splits = bits.Splits[w - 1]; splits != 0)
+      return (w - 1) * 64 + 64 - static_cast<std::size_t>(std::countl_zero(splits));
+  return 0;
 }
 
 // The first place in [from, end) whose bit is set (separator true) or clear
@@ -201,19 +223,20 @@ std::size_t NextPlace(const SeparatorBits& bits, std::size_t from, std::size_t e
   return end;
 }
 
-// The words of text[0, splitEnd), each followed by CR LF, then the last
-// keyword, written straight into the slot. Only for a line without a NUL
+// The words before the text's split end (SplitEndOf), each followed by CR
+// LF, then the last keyword, written straight into the slot. Only for a line without a NUL
 // whose every keyword fits: each then adds to the count just what it writes,
 // its CR LF included, and the last one its CR LF unwritten. The separators
 // are found for the whole line at once and each word is copied by one block
 // of sixteen where the line and the slot have room for it: no branch per
 // character, and none on a word's length but for the rare long word.
-void WriteKeywords(TextSpan text, std::size_t splitEnd) {
+void WriteKeywords(TextSpan text) {
   char* const slot = RefRecord.Slot(Keywords);
   char* const slotEnd = slot + SlotBufferSize[Keywords - 1];
   char* const begin = slot + SlotEnd[Keywords - 1];
   char* out = begin;
   const SeparatorBits bits = SeparatorsOf(text.Chars, text.Length);
+  const std::size_t splitEnd = SplitEndOf(bits);
   std::size_t start = 0;  // the text starts with a word
   while (start < splitEnd) {
     const std::size_t end = NextPlace(bits, start, splitEnd, true);  // a separator stands before splitEnd
@@ -249,15 +272,16 @@ std::size_t LastKeywordStart(TextSpan text, std::size_t splitEnd) {
   return splitEnd;
 }
 
-// The words of text[0, splitEnd), each followed by CR LF, then the last
-// keyword, written in one pass straight into the slot. Only for a line
+// The words before the text's split end (SplitEndOf), each followed by CR
+// LF, then the last keyword, written in one pass straight into the slot. Only for a line
 // without a NUL whose every keyword fits: each then adds to the count just
 // what it writes, its CR LF included, and the last one its CR LF unwritten.
 // Each character writes two bytes (its own or CR, then LF) and the write
 // position moves on by what is kept: a branch at each word's end would be
 // mispredicted as often as not. The caller leaves room for the two bytes
 // written past the text.
-void WriteKeywords(TextSpan text, std::size_t splitEnd) {
+void WriteKeywords(TextSpan text) {
+  const std::size_t splitEnd = SplitEndOf(text);
   char* const begin = RefRecord.Slot(Keywords) + SlotEnd[Keywords - 1];
   char* out = begin;
   // How far the position moves, by (the character before is a separator,
@@ -290,18 +314,17 @@ void WriteKeywords(TextSpan text, std::size_t splitEnd) {
 void ParseKeywords() {
   const TextSpan text = TrimmedSpan(KeywordSeparatorSet, AfterTagColumns(Line));
   if (SlotCount[Keywords - 1] != 0 && AddToCount(Keywords, 2) <= LimitOf(Keywords)) AppendToSlot(Keywords, "\r\n");
-  std::size_t splitEnd = text.Length;  // one past the last blank or semicolon, 0 with none
-  while (splitEnd > 0 && text.Chars[splitEnd - 1] != ';' && text.Chars[splitEnd - 1] != ' ') --splitEnd;
   // Words of one character and a separator each add at most 2 * Length + 1
   // to the count: with that, the two bytes written past it and a NUL, every
   // keyword fits, and the count, never below the text's length, guards the
   // slot's buffer.
   if (LineNulFree && SlotCount[Keywords - 1] + 2 * text.Length + 4 <= LimitOf(Keywords)) {
-    WriteKeywords(text, splitEnd);
+    WriteKeywords(text);
     return;
   }
   // The text starts and ends with no separator, so each word is at least one
   // character and ends before splitEnd.
+  const std::size_t splitEnd = SplitEndOf(text);
   std::size_t start = 0;
   while (start < splitEnd) {
     std::size_t end = start;
