@@ -1,8 +1,13 @@
 #include "cas_fieldparse.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cas_options.h"
 #include "cas_sourcesplit.h"
@@ -13,9 +18,11 @@ namespace {
 
 constexpr std::uint16_t LimitOf(int slot) { return SlotLimit[slot - 1]; }
 
-// The line's text: past the tag columns, trimmed. The handlers take their
-// texts in place in CurrentLine; parsing leaves the line as it was read.
-TextSpan LineText(const CharSet& set = WhitespaceSet) { return TrimmedSpan(set, AfterTagColumns(CurrentLine)); }
+// The line being parsed.
+TextSpan Line;
+
+// The line's text: past the tag columns, trimmed.
+TextSpan LineText() { return TrimmedWhitespace(AfterTagColumns(Line)); }
 
 // True while the line being parsed holds no NUL, as almost every line does:
 // its parts then go to the slots without a search for one.
@@ -72,7 +79,7 @@ void AppendName(TextSpan name, bool lineEnd, bool continuesName) {
 // Names separated by semicolons; the text after the last one ends the line
 // without a separator, and the next AU line's first name continues it.
 void ParseAuthors() {
-  TextSpan rest = AfterTagColumns(CurrentLine);
+  TextSpan rest = AfterTagColumns(Line);
   bool continuesName = AuthorNameOpen();
   while (const void* found = std::memchr(rest.Chars, ';', rest.Length)) {
     const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - rest.Chars);
@@ -136,7 +143,7 @@ void AddDocTypeKeyword(const DocType& type) {
 }
 
 void ParseDocType() {
-  const TextSpan text = AfterTagColumns(CurrentLine);
+  const TextSpan text = AfterTagColumns(Line);
   DocTypeLetter = text.Length > 0 ? text.Chars[0] : '\0';
   const DocType* type = DocTypeOf(DocTypeLetter);
   if (type == nullptr) return;
@@ -153,6 +160,104 @@ constexpr std::array<bool, 256> KeywordSeparators = [] {
 
 bool IsKeywordSeparator(char c) { return KeywordSeparators[static_cast<unsigned char>(c)]; }
 
+// One past the text's last blank or semicolon, 0 with none: the words
+// before it end at any separator, what follows is the last keyword.
+std::size_t SplitEndOf(TextSpan text) {
+  std::size_t splitEnd = text.Length;
+  while (splitEnd > 0 && text.Chars[splitEnd - 1] != ';' && text.Chars[splitEnd - 1] != ' ') --splitEnd;
+  return splitEnd;
+}
+
+#if defined(__SSE2__)
+// Bit i % 64 of word i / 64 is set where text[i] is a keyword separator
+// (Words) and where it is a blank or a semicolon (Splits), for the n <= 255
+// characters of a line: sixteen at a time, the last few by a block that
+// ends at text[n - 1], its bits shifted to their places.
+struct SeparatorBits {
+  std::uint64_t Words[4];
+  std::uint64_t Splits[4];
+};
+
+SeparatorBits SeparatorsOf(const char* text, std::size_t n) {
+  SeparatorBits bits{};
+  // Marks the block at from into bits from i on, dropping the first skip marks.
+  const auto mark = [&bits, text](std::size_t from, std::size_t i, unsigned skip) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+    const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
+    const __m128i splits = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(';')));
+    const __m128i all = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), splits),
+                                     _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
+    bits.Words[i / 64] |= (static_cast<std::uint64_t>(_mm_movemask_epi8(all)) >> skip) << (i % 64);
+    bits.Splits[i / 64] |= (static_cast<std::uint64_t>(_mm_movemask_epi8(splits)) >> skip) << (i % 64);
+  };
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) mark(i, i, 0);
+  if (i < n && n >= 16) {
+    mark(n - 16, i, static_cast<unsigned>(16 - (n - i)));
+  } else {
+    for (; i < n; ++i) {
+      bits.Words[i / 64] |= static_cast<std::uint64_t>(IsKeywordSeparator(text[i])) << (i % 64);
+      bits.Splits[i / 64] |= static_cast<std::uint64_t>(text[i] == ' ' || text[i] == ';') << (i % 64);
+    }
+  }
+  return bits;
+}
+
+// SplitEndOf the text by its marks.
+std::size_t SplitEndOf(const SeparatorBits& bits) {
+  for (std::size_t w = 4; w > 0; --w)
+    if (const std::uint64_t splits = bits.Splits[w - 1]; splits != 0)
+      return (w - 1) * 64 + 64 - static_cast<std::size_t>(std::countl_zero(splits));
+  return 0;
+}
+
+// The first place in [from, end) whose bit is set (separator true) or clear
+// (separator false), or end.
+std::size_t NextPlace(const SeparatorBits& bits, std::size_t from, std::size_t end, bool separator) {
+  while (from < end) {
+    const std::uint64_t word = separator ? bits.Words[from / 64] : ~bits.Words[from / 64];
+    if (const std::uint64_t ahead = word >> (from % 64); ahead != 0)
+      return std::min(end, from + static_cast<std::size_t>(std::countr_zero(ahead)));
+    from = (from / 64 + 1) * 64;
+  }
+  return end;
+}
+
+// The words before the text's split end (SplitEndOf), each followed by CR
+// LF, then the last keyword, written straight into the slot. Only for a line without a NUL
+// whose every keyword fits: each then adds to the count just what it writes,
+// its CR LF included, and the last one its CR LF unwritten. The separators
+// are found for the whole line at once and each word is copied by one block
+// of sixteen where the line and the slot have room for it: no branch per
+// character, and none on a word's length but for the rare long word.
+void WriteKeywords(TextSpan text) {
+  char* const slot = RefRecord.Slot(Keywords);
+  char* const slotEnd = slot + SlotBufferSize[Keywords - 1];
+  char* const begin = slot + SlotEnd[Keywords - 1];
+  char* out = begin;
+  const SeparatorBits bits = SeparatorsOf(text.Chars, text.Length);
+  const std::size_t splitEnd = SplitEndOf(bits);
+  std::size_t start = 0;  // the text starts with a word
+  while (start < splitEnd) {
+    const std::size_t end = NextPlace(bits, start, splitEnd, true);  // a separator stands before splitEnd
+    const std::size_t n = end - start;
+    if (n <= 16 && start + 16 <= text.Length && slotEnd - out >= 16)  // the bytes after the word are overwritten
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Chars + start)));
+    else
+      std::memcpy(out, text.Chars + start, n);
+    out[n] = '\r';
+    out[n + 1] = '\n';
+    out += n + 2;
+    start = NextPlace(bits, end, text.Length, false);
+  }
+  const auto words = static_cast<std::size_t>(out - begin);
+  SlotEnd[Keywords - 1] += words;
+  // The last keyword by the slot's block copy: an inline loop would be a string move.
+  AppendCharsToSlot(Keywords, text.Chars + start, text.Length - start);
+  AddToCount(Keywords, words + (text.Length - start) + 2);
+}
+#else
 // What a character of a keyword line writes first: itself, or CR for a separator.
 constexpr std::array<char, 256> KeywordOutChars = [] {
   std::array<char, 256> table{};
@@ -167,15 +272,16 @@ std::size_t LastKeywordStart(TextSpan text, std::size_t splitEnd) {
   return splitEnd;
 }
 
-// The words of text[0, splitEnd), each followed by CR LF, then the last
-// keyword, written in one pass straight into the slot. Only for a line
+// The words before the text's split end (SplitEndOf), each followed by CR
+// LF, then the last keyword, written in one pass straight into the slot. Only for a line
 // without a NUL whose every keyword fits: each then adds to the count just
 // what it writes, its CR LF included, and the last one its CR LF unwritten.
 // Each character writes two bytes (its own or CR, then LF) and the write
 // position moves on by what is kept: a branch at each word's end would be
 // mispredicted as often as not. The caller leaves room for the two bytes
 // written past the text.
-void WriteKeywords(TextSpan text, std::size_t splitEnd) {
+void WriteKeywords(TextSpan text) {
+  const std::size_t splitEnd = SplitEndOf(text);
   char* const begin = RefRecord.Slot(Keywords) + SlotEnd[Keywords - 1];
   char* out = begin;
   // How far the position moves, by (the character before is a separator,
@@ -194,31 +300,31 @@ void WriteKeywords(TextSpan text, std::size_t splitEnd) {
   }
   const auto words = static_cast<std::size_t>(out - begin);
   SlotEnd[Keywords - 1] += words;
-  // The last keyword by the library's copy: an inline one would be a string move.
+  // The last keyword by the slot's block copy: an inline loop would be a string move.
   const std::size_t start = LastKeywordStart(text, splitEnd);
   AppendCharsToSlot(Keywords, text.Chars + start, text.Length - start);
   AddToCount(Keywords, words + (text.Length - start) + 2);
 }
+#endif
 
 // Words separated by blanks, semicolons and (in a line that has one of
 // those) commas, one keyword each. A word ends at any separator while a
 // blank or a semicolon is still ahead; what follows the last of those is the
 // line's last keyword, whatever it holds.
 void ParseKeywords() {
-  const TextSpan text = LineText(KeywordSeparatorSet);
+  const TextSpan text = TrimmedSpan(KeywordSeparatorSet, AfterTagColumns(Line));
   if (SlotCount[Keywords - 1] != 0 && AddToCount(Keywords, 2) <= LimitOf(Keywords)) AppendToSlot(Keywords, "\r\n");
-  std::size_t splitEnd = text.Length;  // one past the last blank or semicolon, 0 with none
-  while (splitEnd > 0 && text.Chars[splitEnd - 1] != ';' && text.Chars[splitEnd - 1] != ' ') --splitEnd;
   // Words of one character and a separator each add at most 2 * Length + 1
   // to the count: with that, the two bytes written past it and a NUL, every
   // keyword fits, and the count, never below the text's length, guards the
   // slot's buffer.
   if (LineNulFree && SlotCount[Keywords - 1] + 2 * text.Length + 4 <= LimitOf(Keywords)) {
-    WriteKeywords(text, splitEnd);
+    WriteKeywords(text);
     return;
   }
   // The text starts and ends with no separator, so each word is at least one
   // character and ends before splitEnd.
+  const std::size_t splitEnd = SplitEndOf(text);
   std::size_t start = 0;
   while (start < splitEnd) {
     std::size_t end = start;
@@ -281,13 +387,16 @@ constexpr DocType DocTypes[] = {
 
 }  // namespace
 
-void ParseFieldLine() { ParseFieldLine(std::memchr(CurrentLine.Chars, '\0', CurrentLine.Length) != nullptr); }
+void ParseFieldLine() {
+  ParseFieldLine(SpanOf(CurrentLine), std::memchr(CurrentLine.Chars, '\0', CurrentLine.Length) != nullptr);
+}
 
 // What a line does to the record, by the two characters of its field's tag.
 // Tested in turn, the most frequent lines first, with the handlers called
 // directly (and so inlined); the runs of lines of one field make the tests
 // easy to predict.
-void ParseFieldLine(bool lineHoldsNul) {
+void ParseFieldLine(TextSpan line, bool lineHoldsNul) {
+  Line = line;
   LineNulFree = !lineHoldsNul;
   const unsigned tag = TagCode(FieldTag[0], FieldTag[1]);
   if (tag == TagCode('A', 'B')) return ParseAbstract();

@@ -2,28 +2,33 @@
 // field do to the record being built, and what each document type means.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "cas_state.h"
+#include "cas_texthelp.h"
 
-// Sets FieldTag from the line in CurrentLine, as the scanner reads it: a line
-// that begins with a non-blank names its field by its first two characters
-// (one character alone names none), an empty line names none, and a line
-// that begins with a space keeps the field of the line before.
-// Inline: the scanner asks it of every line.
-inline void TakeFieldTag() {
-  if (CurrentLine.Length == 0) {
-    FieldTag[0] = FieldTag[1] = '\0';
-  } else if (CurrentLine.Chars[0] != ' ') {
-    FieldTag[0] = CurrentLine.Chars[0];
-    FieldTag[1] = CurrentLine.Length > 1 ? CurrentLine.Chars[1] : '\0';
+// Sets FieldTag from a line as the scanner reads it: a line that begins
+// with a non-blank names its field by its first two characters (one
+// character alone names none), an empty line names none, and a line that
+// begins with a space keeps the field of the line before.
+// Inline: the scanner asks it of every line. The two characters are
+// stored at once: the parser reads them at once right after, and a read
+// that two stores would have to supply waits until both are written.
+inline void TakeFieldTag(TextSpan line) {
+  if (line.Length == 0 || line.Chars[0] != ' ') {
+    const char tag[2] = {line.Length > 0 ? line.Chars[0] : '\0', line.Length > 1 ? line.Chars[1] : '\0'};
+    std::memcpy(FieldTag, tag, sizeof tag);
   }
 }
+inline void TakeFieldTag() { TakeFieldTag(SpanOf(CurrentLine)); }
 
-// Applies the line in CurrentLine to the record being built, by the tag in
-// FieldTag; a tag without a rule leaves the record as it is. The scanner,
-// which has looked at the line already, says whether it holds a NUL.
+// Applies a line to the record being built, by the tag in FieldTag; a tag
+// without a rule leaves the record as it is. The handlers take their texts
+// in place in the line, which parsing leaves as it was. The scanner, which
+// has looked at the line already, says whether it holds a NUL.
+void ParseFieldLine(TextSpan line, bool lineHoldsNul);
+// The line in CurrentLine.
 void ParseFieldLine();
-void ParseFieldLine(bool lineHoldsNul);
 
 // A document type, by the first letter of the DT line's text.
 struct DocType {

@@ -89,19 +89,40 @@ void NoteInput(const TextRecord& input) {
   StartLineKept = false;
 }
 
+// A line of a record, read in place in the input's buffer where it can be
+// (else in CurrentLine), and what the scanner asks of it, as above.
+struct RecordLine {
+  TextSpan Text;
+  LineFacts Facts;
+};
+
+RecordLine ReadRecordLine(TextRecord& input) {
+  const LineInPlace line = ReadWholeLineInPlace(input, CurrentLine, RecordMark.Chars[RecordMark.Key]);
+  CheckInput();
+  const TextSpan text{line.Chars, line.Length};
+  return {text, line.Seen ? ScanLine(text, RecordMark) : LineFacts{false, false}};
+}
+
 // The lines after the start line, up to and including the next line that
-// holds the mark, or to the end of the input.
+// holds the mark, or to the end of the input. The lines are parsed where
+// they are read; CurrentLine, where a line that cannot be read in place
+// goes, holds no mark until it is given the closing line, the next record's
+// start line.
 void ReadRecord(TextRecord& input) {
   ClearRecord();
   StartLineKept = false;
+  CurrentLine.Length = 0;
   for (;;) {
-    const LineFacts line = ReadInputLine(input);
-    if (line.HoldsWord) RecordEnded = true;
-    TakeFieldTag();
-    ParseFieldLine(line.HoldsNul);
-    if (RecordEnded || InputAtEnd(input)) break;
+    const RecordLine line = ReadRecordLine(input);
+    if (line.Facts.HoldsWord) RecordEnded = true;
+    TakeFieldTag(line.Text);
+    ParseFieldLine(line.Text, line.Facts.HoldsNul);
+    if (RecordEnded) {
+      AssignText(CurrentLine, line.Text.Chars, line.Text.Length);
+      break;
+    }
+    if (InputAtEnd(input)) break;
   }
-  // The closing line may have lost the mark in parsing; it still starts the next record.
   StartLineKept = RecordEnded;
 }
 

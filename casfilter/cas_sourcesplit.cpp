@@ -39,28 +39,54 @@ void TakeEditors(ShortText editors) {
   }
 }
 
+// A journal's source is cut in place, by spans of SourceText, as the split
+// routines would cut copies of it: every record has one.
+struct Cut {
+  TextSpan Before;
+  TextSpan After;
+};
+
+// As SplitAtLast: with no c, the whole text and an empty one.
+Cut CutAtLast(char c, TextSpan text) {
+  for (std::size_t k = text.Length; k > 0; --k)
+    if (text.Chars[k - 1] == c) return {{text.Chars, k - 1}, {text.Chars + k, text.Length - k}};
+  return {text, {text.Chars, 0}};
+}
+
+// As SplitAtFirstOf with one delimiter: with no c, both are the whole text.
+Cut CutAtFirst(char c, TextSpan text) {
+  const void* found = std::memchr(text.Chars, c, text.Length);
+  if (found == nullptr) return {text, text};
+  const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - text.Chars);
+  return {{text.Chars, k}, {text.Chars + k + 1, text.Length - k - 1}};
+}
+
+void SetTrimmed(int slot, TextSpan text) {
+  text = TrimmedWhitespace(text);
+  SetSlotText(slot, text.Chars, text.Length);
+}
+
 }  // namespace
 
+// Journal, volume (issue) and pages, by the last two commas.
 void SplitJournalSource() {
-  SplitAtLast(',', SourceText, PiecePart, RestPart);
-  SetTrimmed(Pages, RestPart);
-  SplitAtLast(',', PiecePart, PiecePart, RestPart);
-  SetTrimmed(Journal, PiecePart);
-  if (std::memchr(RestPart.Chars, '(', RestPart.Length) == nullptr) {
-    SetTrimmed(Volume, RestPart);
+  const Cut pages = CutAtLast(',', SpanOf(SourceText));
+  SetTrimmed(Pages, pages.After);
+  const Cut journal = CutAtLast(',', pages.Before);
+  SetTrimmed(Journal, journal.Before);
+  const TextSpan numbers = journal.After;
+  if (std::memchr(numbers.Chars, '(', numbers.Length) == nullptr) {
+    SetTrimmed(Volume, numbers);
     return;
   }
-  static const ShortText open = MakeShortText("(");
-  static const ShortText close = MakeShortText(")");
-  SplitAtFirstOf(open, RestPart, PiecePart, RestPart);
-  SetTrimmed(Volume, PiecePart);
-  SplitAtFirstOf(close, RestPart, PiecePart, RestPart);
-  SetTrimmed(Issue, PiecePart);
+  const Cut volume = CutAtFirst('(', numbers);
+  SetTrimmed(Volume, volume.Before);
+  SetTrimmed(Issue, CutAtFirst(')', volume.After).Before);
 }
 
 void SplitOtherSource() {
-  SplitAtLast(',', SourceText, PiecePart, RestPart);
-  SetSlotText(Journal, PiecePart);
+  const TextSpan name = CutAtLast(',', SpanOf(SourceText)).Before;
+  SetSlotText(Journal, name.Chars, name.Length);
 }
 
 void SplitBookSource() {

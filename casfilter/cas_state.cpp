@@ -1,6 +1,10 @@
 #include "cas_state.h"
 
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "memory.h"
 
@@ -35,6 +39,43 @@ char* SlotText(int slot) { return RefRecord.Slot(slot); }
 std::size_t AppendLength(const char* chars, std::size_t n) {
   const void* nul = std::memchr(chars, '\0', n);
   return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - chars) : n;
+}
+
+// Copies src[0, n) to dest[0, n), reading and writing nothing outside
+// them: sixteen bytes at a time and the last block ending at the text's end
+// (it overlaps bytes already copied), a short text by two overlapping
+// pieces, and without SSE2 a longer text by memcpy. A slot's texts are
+// short (a line's part), where a call to the library's memcpy costs more
+// than the copy; an inline loop of unknown length would become a string
+// move, slower still.
+void CopyChars(char* dest, const char* src, std::size_t n) {
+  if (n >= 16) {
+#if defined(__SSE2__)
+    const auto copyBlock = [&](std::size_t at) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)));
+    };
+    for (std::size_t at = 0; at + 16 < n; at += 16) copyBlock(at);
+    copyBlock(n - 16);
+#else
+    std::memcpy(dest, src, n);
+#endif
+    return;
+  }
+  if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, src, 8);
+    std::memcpy(&tail, src + n - 8, 8);
+    std::memcpy(dest, &head, 8);
+    std::memcpy(dest + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, src, 4);
+    std::memcpy(&tail, src + n - 4, 4);
+    std::memcpy(dest, &head, 4);
+    std::memcpy(dest + n - 4, &tail, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dest[i] = src[i];
+  }
 }
 
 }  // namespace
@@ -95,11 +136,9 @@ void ResetCasState() {
   AccessionTaken = false;
 }
 
-// Out of line, so that the copy is the library's memcpy: an inline copy
-// of unknown length becomes a string move, slow for a short text.
 void AppendCharsToSlot(int slot, const char* chars, std::size_t n) {
   char* end = SlotText(slot) + SlotEnd[slot - 1];
-  std::memcpy(end, chars, n);
+  CopyChars(end, chars, n);
   end[n] = '\0';
   SlotEnd[slot - 1] += n;
 }

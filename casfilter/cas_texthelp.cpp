@@ -104,7 +104,7 @@ bool Contains(const ShortText& text, const char* word) {
   return false;
 }
 
-bool Contains(const ShortText& text, const SearchWord& word) {
+bool Contains(TextSpan text, const SearchWord& word) {
   const std::size_t n = word.Length;
   if (n == 0) return true;
   if (text.Length < n) return false;
@@ -125,7 +125,7 @@ namespace {
 
 // Whether the word stands at one of the places of its key, bit k of keys
 // marking place at + k; out of the scan's loop, as keys are rare.
-[[gnu::noinline]] bool WordAtAKey(const ShortText& line, const SearchWord& word, std::size_t at, unsigned keys) {
+[[gnu::noinline]] bool WordAtAKey(TextSpan line, const SearchWord& word, std::size_t at, unsigned keys) {
   for (; keys != 0; keys &= keys - 1) {
     const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(keys));
     if (place >= word.Key && place - word.Key + word.Length <= line.Length &&
@@ -138,7 +138,7 @@ namespace {
 // Sixteen characters at a time, the last few by one more block that ends at
 // the line's end (it overlaps characters seen before, which is harmless):
 // the places of the word's key are compared in full, and the NULs noted.
-LineFacts ScanLineWide(const ShortText& line, const SearchWord& word) {
+LineFacts ScanLineWide(TextSpan line, const SearchWord& word) {
   const std::size_t last = line.Length - 16u;  // the line holds at least 16
   const __m128i key = _mm_set1_epi8(word.Chars[word.Key]);
   unsigned nuls = 0;
@@ -157,7 +157,7 @@ LineFacts ScanLineWide(const ShortText& line, const SearchWord& word) {
 }  // namespace
 #endif
 
-LineFacts ScanLine(const ShortText& line, const SearchWord& word) {
+LineFacts ScanLine(TextSpan line, const SearchWord& word) {
 #if defined(__SSE2__)
   if (line.Length >= 16 && word.Length > 0) return ScanLineWide(line, word);
 #endif

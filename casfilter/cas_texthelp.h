@@ -41,11 +41,14 @@ struct TextSpan {
   std::size_t Length;
 };
 
+inline TextSpan SpanOf(const ShortText& text) { return {text.Chars, text.Length}; }
+
 // The text from its sixth character, past the tag columns; a shorter text
 // has none.
-inline TextSpan AfterTagColumns(const ShortText& text) {
+inline TextSpan AfterTagColumns(TextSpan text) {
   return text.Length > 5 ? TextSpan{text.Chars + 5, text.Length - 5u} : TextSpan{text.Chars, 0};
 }
+inline TextSpan AfterTagColumns(const ShortText& text) { return AfterTagColumns(SpanOf(text)); }
 
 // The span without its leading and then its trailing members of the set.
 inline TextSpan TrimmedSpan(const CharSet& set, TextSpan text) {
@@ -54,6 +57,22 @@ inline TextSpan TrimmedSpan(const CharSet& set, TextSpan text) {
     --text.Length;
   }
   while (text.Length > 0 && InSet(set, static_cast<unsigned char>(text.Chars[text.Length - 1]))) --text.Length;
+  return text;
+}
+
+// A member of WhitespaceSet ("\t\n\v\f\r" and the blank), told by two
+// comparisons rather than a load of the set's byte.
+constexpr bool IsWhitespace(char c) {
+  return c == ' ' || static_cast<unsigned char>(c - '\t') <= static_cast<unsigned char>('\r' - '\t');
+}
+
+// TrimmedSpan(WhitespaceSet, text), the trim of every field line's text.
+inline TextSpan TrimmedWhitespace(TextSpan text) {
+  while (text.Length > 0 && IsWhitespace(text.Chars[0])) {
+    ++text.Chars;
+    --text.Length;
+  }
+  while (text.Length > 0 && IsWhitespace(text.Chars[text.Length - 1])) --text.Length;
   return text;
 }
 
@@ -99,7 +118,8 @@ constexpr SearchWord MakeSearchWord(const char* word, std::uint8_t key = 0xFF) {
   return result;
 }
 
-bool Contains(const ShortText& text, const SearchWord& word);
+bool Contains(TextSpan text, const SearchWord& word);
+inline bool Contains(const ShortText& text, const SearchWord& word) { return Contains(SpanOf(text), word); }
 
 // What the scanner asks of a line, found in one pass over it where the
 // target has SSE2: whether it holds the word, and whether it holds a NUL.
@@ -107,4 +127,5 @@ struct LineFacts {
   bool HoldsWord;
   bool HoldsNul;
 };
-LineFacts ScanLine(const ShortText& line, const SearchWord& word);
+LineFacts ScanLine(TextSpan line, const SearchWord& word);
+inline LineFacts ScanLine(const ShortText& line, const SearchWord& word) { return ScanLine(SpanOf(line), word); }

@@ -104,6 +104,54 @@ bool HoldsCharOrNul(const char* text, std::size_t n, char c) {
   return std::memchr(text, c, n) != nullptr || std::memchr(text, '\0', n) != nullptr;
 }
 
+#if defined(__SSE2__)
+// ScanToLineStop for n >= 16, sixteen bytes at a time with one branch a
+// block, on its stops: the watched bytes and NULs of the blocks before the
+// stop's are gathered in a register and counted once, with those of the
+// stop's block that stand before the stop. The last few bytes are read by
+// one more block that ends at text[n - 1]; it overlaps bytes already seen,
+// which hold no stop.
+std::size_t ScanToLineStopWide(const char* text, std::size_t n, char watch, bool& seen) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i ctrlZ = _mm_set1_epi8(CtrlZ);
+  const __m128i watched = _mm_set1_epi8(watch);
+  const __m128i nul = _mm_setzero_si128();
+  const auto either = [](__m128i block, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_cmpeq_epi8(block, a), _mm_cmpeq_epi8(block, b));
+  };
+  __m128i found = _mm_setzero_si128();  // watched bytes and NULs of the blocks without a stop
+  __m128i block;
+  unsigned stops = 0;
+  std::size_t at = 0;
+  for (; at + 16 <= n; at += 16) {
+    block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    if ((stops = static_cast<unsigned>(_mm_movemask_epi8(either(block, cr, ctrlZ)))) != 0) break;
+    found = _mm_or_si128(found, either(block, watched, nul));
+  }
+  if (stops == 0 && at < n) {
+    at = n - 16;
+    block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    stops = static_cast<unsigned>(_mm_movemask_epi8(either(block, cr, ctrlZ)));
+  }
+  unsigned last = 0;  // of the block that holds the stop, or the overlapping last one, before the stop
+  if (at < n) last = static_cast<unsigned>(_mm_movemask_epi8(either(block, watched, nul))) & ((stops & -stops) - 1);
+  seen = (static_cast<unsigned>(_mm_movemask_epi8(found)) | last) != 0;
+  return stops != 0 ? at + static_cast<std::size_t>(std::countr_zero(stops)) : n;
+}
+#endif
+
+// The index of the first CR or Ctrl-Z in text[0, n), or n when there is
+// none, and seen set to whether the bytes before it hold watch or a NUL: in
+// one pass where SSE2 is there, reading only text[0, n).
+std::size_t ScanToLineStop(const char* text, std::size_t n, char watch, bool& seen) {
+#if defined(__SSE2__)
+  if (n >= 16) return ScanToLineStopWide(text, n, watch, seen);
+#endif
+  const std::size_t k = FindLineStop(text, n);
+  seen = HoldsCharOrNul(text, k, watch);
+  return k;
+}
+
 // Copies text[0, k) to dest and answers k, the index of the first CR or
 // Ctrl-Z in text[0, n) (n when there is none), and sets seen to whether the
 // copy holds watch or a NUL, in the same pass as the search where SSE2 is
@@ -246,6 +294,35 @@ std::size_t ReadWholeLine(TextRecord& stream, char* dest) {
   const std::size_t n = ReadWholeLineInto(stream, dest, NulLineCapacity, '\0', seen);
   dest[n] = '\0';
   return n;
+}
+
+namespace {
+
+// The copy for ReadWholeLineInPlace, kept out of its way: it is rare.
+[[gnu::noinline]] LineInPlace CopiedLine(TextRecord& stream, ShortText& dest, char watch) {
+  const bool seen = ReadWholeLine(stream, dest, watch);
+  return {dest.Chars, dest.Length, seen};
+}
+
+}  // namespace
+
+LineInPlace ReadWholeLineInPlace(TextRecord& stream, ShortText& dest, char watch) {
+  // The line that ReadWholeLineInto would take in one pass, left where it
+  // is. A flush routine might change the buffer; with one, it is copied.
+  if (stream.FlushRoutine == nullptr && PendingIoError == 0 && stream.Mode == ModeInput && Available(stream) > 0) {
+    const char* start = stream.BufferAddr + stream.ReadPos;
+    const std::size_t available = Available(stream);
+    const std::size_t span = std::min(available, sizeof dest.Chars);
+    bool seen = false;
+    const std::size_t n = ScanToLineStop(start, span, watch, seen);
+    if (n < span && (start[n] == CtrlZ || n + 1 < available)) {
+      std::size_t consumed = n;
+      if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays
+      stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
+      return {start, static_cast<std::uint8_t>(n), seen};
+    }
+  }
+  return CopiedLine(stream, dest, watch);
 }
 
 bool AtEndRefilling(TextRecord& stream, bool answerWhenBlocked) {

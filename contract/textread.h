@@ -3,7 +3,7 @@
 //
 // The two ways the filters use these operations:
 //   read a line:        ReadLine, then SkipLine (the rest of a long line is dropped),
-//                       or both at once: ReadWholeLine
+//                       or both at once: ReadWholeLine, or ReadWholeLineInPlace
 //   test for the end:   AtEnd
 #pragma once
 #include <cstddef>
@@ -41,6 +41,17 @@ void ReadWholeLine(TextRecord& stream, ShortText& dest);
 // The same, answering whether the line read holds watch or a NUL: what a
 // filter looks for in every line, found in the same pass.
 bool ReadWholeLine(TextRecord& stream, ShortText& dest, char watch);
+// The same without the copy where it can: when the line and its end lie in
+// the buffer (the usual line) and the stream has no flush routine, the
+// answer points at the line in place, valid until the next operation on the
+// stream; else the line is read into dest as above and the answer points at
+// dest. Either way it holds the characters the copy would hold.
+struct LineInPlace {
+  const char* Chars;
+  std::uint8_t Length;
+  bool Seen;  // the line holds watch or a NUL
+};
+LineInPlace ReadWholeLineInPlace(TextRecord& stream, ShortText& dest, char watch);
 // The same into a NUL-terminated line (NulLineCapacity + 1 bytes), answering
 // the number of characters read.
 std::size_t ReadWholeLine(TextRecord& stream, char* dest);

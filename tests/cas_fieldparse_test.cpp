@@ -190,6 +190,77 @@ TEST_F(CasParserTest, AKeywordLineStopsAtTheLimitInsideIt) {
   EXPECT_TRUE(Truncated);
 }
 
+// The keyword list a KW line's text gives: words end at any separator up to
+// the line's last blank or semicolon; what follows it is one keyword.
+std::string KeywordsOf(const std::string& text) {
+  const std::string separators("\t\n\v\f\r ,;");
+  const std::size_t first = text.find_first_not_of(separators);
+  if (first == std::string::npos) return "";
+  const std::string t = text.substr(first, text.find_last_not_of(separators) - first + 1);
+  const std::size_t split = t.find_last_of(" ;");
+  std::string list;
+  std::size_t start = 0;
+  while (split != std::string::npos && start < split) {
+    const std::size_t end = t.find_first_of(separators, start);
+    list += t.substr(start, end - start) + "\r\n";
+    start = t.find_first_not_of(separators, end);
+  }
+  return list + t.substr(start);
+}
+
+// Keyword lines of every length up to the line's limit, with words of 1 to
+// 24 characters (across the sixteen-character copies and the 64-character
+// words of separator marks) and runs of every separator between them, into
+// an empty list and into one so full that the line only just fits.
+TEST_F(CasParserTest, KeywordLinesOfEveryShapeGiveTheirWords) {
+  const char* const runs[] = {"; ", " ", ",", " ,", "\t;", ";;  ", ", ", "\v", " \f\r"};
+  unsigned seed = 7;
+  const auto next = [&seed](unsigned n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+  for (std::size_t length = 1; length <= 250; ++length) {
+    std::string text;
+    while (text.size() < length) {
+      if (!text.empty()) text += runs[next(std::size(runs))];
+      text += std::string(1 + next(24), static_cast<char>('a' + next(26)));
+    }
+    text.resize(length);
+    if (next(3) == 0) text += runs[next(std::size(runs))];  // a separator at the end is trimmed
+    const std::string expected = KeywordsOf(text);
+    ClearRecord();
+    Feed("KW   " + text);
+    EXPECT_EQ(RefRecord.Slot(Keywords), expected) << text;
+    EXPECT_EQ(SlotCount[Keywords - 1], expected.size() + 2) << text;
+    const std::size_t trimmed = text.find_last_not_of("\t\n\v\f\r ,;") + 1;
+    if (trimmed > 250) continue;
+    const int full = 4090 - 2 * static_cast<int>(trimmed);
+    ClearRecord();
+    for (const std::string& line : KeywordsUpTo(full)) Feed(line);
+    const std::size_t before = SlotCount[Keywords - 1];  // full, or a little less where a line was cut
+    Feed("KW   " + text);
+    const std::string list = RefRecord.Slot(Keywords);
+    ASSERT_GE(list.size(), expected.size() + 2);
+    EXPECT_EQ(list.substr(list.size() - expected.size() - 2), "\r\n" + expected) << text;
+    EXPECT_EQ(SlotCount[Keywords - 1], before + 2 + expected.size() + 2) << text;
+    EXPECT_FALSE(Truncated);
+  }
+}
+
+// A slot takes a line's text whole whatever its length: the copy's blocks
+// of sixteen, its last block and its short pieces, after a text of every
+// length below sixteen.
+TEST_F(CasParserTest, TextsOfEveryLengthAreAppendedWhole) {
+  std::string text;
+  for (int i = 0; i < 250; ++i) text += static_cast<char>('!' + i % 90);
+  for (std::size_t before = 0; before < 16; ++before) {
+    for (std::size_t length = 0; length <= 250; ++length) {
+      ClearRecord();
+      Feed("TI   " + text.substr(0, before));
+      Feed("     " + text.substr(0, length));
+      EXPECT_EQ(RefRecord.Slot(Title), text.substr(0, before) + " " + text.substr(0, length) + " ")
+          << before << ", " << length;
+    }
+  }
+}
+
 TEST_F(CasParserTest, TheLanguageKeywordStopsWhereTheCountSays) {
   CasOptions = OptLanguageKeyword;
   for (const std::string& line : Join(KeywordsUpTo(4085), {"LA   abcdefgh"})) Feed(line);

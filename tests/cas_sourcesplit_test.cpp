@@ -56,4 +56,39 @@ TEST(CasSourceSplit, FillsTheSlotsOfEachDocumentType) {
   }
 }
 
+// A journal's source at the edges of its cut: more commas, brackets out of
+// order or unclosed, whitespace of every kind, NULs (each part ends at its
+// first) and a source cut at its 255 characters.
+TEST(CasSourceSplit, CutsAJournalSourceAtItsEdges) {
+  using namespace std::string_literals;
+  const struct {
+    std::string source, journal, volume, issue, pages;
+  } cases[] = {
+      {"J. Chem.,\t12 (3), 5 ", "J. Chem.", "12", "3", "5"},
+      {"A, B, C, D ", "A, B", "C", "", "D"},
+      {"Name, 12)3(, 4 ", "Name", "12)3", "", "4"},
+      {"Name, 1(2(3)4), 5 ", "Name", "1", "2(3", "5"},
+      {"Name, (), 7 ", "Name", "", "", "7"},
+      {"Na\0me, 1\0(2), 3\0x "s, "Na", "1", "2", "3"},
+      {",,, ", ",", "", "", ""},
+      {"Name, 12(3, 4 ", "Name", "12", "3", "4"},
+      {" \v, (\f) \r, \n", "", "", "", ""},
+      {std::string(250, 'x') + ", 1(2), 3 ", std::string(250, 'x'), "", "", "1(2"},
+      {"(1), 2 ", "(1)", "", "", "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    CasCoreStartup();
+    AllocateBuffers();
+    ClearRecord();
+    AssignText(SourceText, c.source.data(), c.source.size());
+    SplitJournalSource();
+    EXPECT_EQ(RefRecord.Slot(Journal), c.journal);
+    EXPECT_EQ(RefRecord.Slot(Volume), c.volume);
+    EXPECT_EQ(RefRecord.Slot(Issue), c.issue);
+    EXPECT_EQ(RefRecord.Slot(Pages), c.pages);
+    RunExitProcs();
+  }
+}
+
 }  // namespace

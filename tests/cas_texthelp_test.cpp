@@ -27,6 +27,21 @@ TEST(CasCharSets, HoldTheirMembersOnly) {
   }
 }
 
+// The whitespace trim by comparisons trims what the set does, for every
+// character at either end and inside.
+TEST(CasTrimSet, TheWhitespaceTrimIsTheSetsTrim) {
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(IsWhitespace(static_cast<char>(c)), InSet(WhitespaceSet, static_cast<unsigned char>(c))) << c;
+    const char x = static_cast<char>(c);
+    for (const std::string& text : {std::string{x, 'a', ' ', x, 'b', x}, std::string{' ', x, x, '\t'}, std::string(3, x)}) {
+      const TextSpan bySet = TrimmedSpan(WhitespaceSet, {text.data(), text.size()});
+      const TextSpan byComparison = TrimmedWhitespace({text.data(), text.size()});
+      EXPECT_EQ(byComparison.Chars, bySet.Chars) << c;
+      EXPECT_EQ(byComparison.Length, bySet.Length) << c;
+    }
+  }
+}
+
 TEST(CasTrimSet, RemovesMembersAtBothEndsOnly) {
   ShortText t = T("\t  two  words \r\n");
   TrimSet(WhitespaceSet, t);

@@ -146,8 +146,10 @@ std::vector<LineTrace> TraceLines(const std::string& data, std::size_t block, bo
 // 255-character limit fall, and after a failed refill; the scan's 16-byte
 // steps are crossed by lines of every length up to 70, after longer ones,
 // with the watched character or a NUL at places along them.
-TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
-  const std::size_t block = GetParam();
+// Inputs for the whole-line reads: line ends, Ctrl-Z, the 255-character
+// limit, and lines of every length up to 70 with the watched character or
+// a NUL at places along them.
+std::vector<std::string> WholeLineInputs() {
   std::vector<std::string> inputs = {"one\r\ntwo\r\n", "one\rtwo\r", "one\n\rtwo", "one\r\r\ntwo", "one\r\ntwo",
                                      std::string("one\r\ntw\x1A" "after\r\n"), std::string("one\r\x1A" "x"), "",
                                      std::string("a\0b\r\n", 5), std::string(255, 's') + "\r\nnext",
@@ -167,12 +169,84 @@ TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
       }
     }
   }
-  for (const std::string& input : inputs) {
+  return inputs;
+}
+
+TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
+  const std::size_t block = GetParam();
+  for (const std::string& input : WholeLineInputs()) {
     for (int failAt : {0, 2}) {
       EXPECT_EQ(TraceLines(input, block, true, failAt), TraceLines(input, block, false, failAt))
           << input.size() << " bytes, failing at refill " << failAt;
     }
   }
+}
+
+// What the in-place read answers for each line, or (inPlace false) what
+// ReadWholeLine leaves in the line buffer, with the bytes consumed, the
+// refills, the flushes and the pending failure after it.
+std::vector<LineTrace> TraceLinesInPlace(const std::string& data, std::size_t block, bool inPlace, bool flushing,
+                                         int failAt) {
+  PendingIoError = 0;
+  static int flushes;
+  flushes = 0;
+  MemoryStream stream(data, block);
+  stream.FailAtRefill(failAt, 100);
+  if (flushing) stream.Record().FlushRoutine = [](TextRecord*) -> std::uint16_t { return ++flushes, 0; };
+  std::vector<LineTrace> trace;
+  ShortText line;
+  while (!AtEnd(stream.Record(), true) && trace.size() < 100) {
+    std::string text;
+    bool holds;
+    if (inPlace) {
+      const LineInPlace read = ReadWholeLineInPlace(stream.Record(), line, 'Y');
+      text.assign(read.Chars, read.Length);
+      holds = read.Seen;
+    } else {
+      holds = ReadWholeLine(stream.Record(), line, 'Y');
+      text.assign(line.Chars, line.Length);
+    }
+    trace.push_back({text, stream.Consumed(), stream.Refills(), flushes, PendingIoError, holds});
+  }
+  PendingIoError = 0;
+  return trace;
+}
+
+// The line read in place is the line the copy gives, with the same effect
+// on the stream, wherever the block ends fall; with a flush routine it is
+// the copy.
+TEST_P(TextReadTest, ReadWholeLineInPlaceGivesTheLineTheCopyGives) {
+  const std::size_t block = GetParam();
+  std::vector<std::string> inputs = WholeLineInputs();
+  for (std::size_t length = 0; length <= 40; ++length) {  // lines on both sides of the scan's blocks
+    inputs.push_back(std::string(length, 'w') + "\r\n" + std::string(length + 17, 'v') + "\r" + std::string(3, 'u'));
+    inputs.push_back(std::string(length, 'Y') + "\r\r\n" + std::string(40 - length, '\0') + "\x1A");
+  }
+  for (const std::string& input : inputs) {
+    for (const bool flushing : {false, true}) {
+      for (int failAt : {0, 2}) {
+        EXPECT_EQ(TraceLinesInPlace(input, block, true, flushing, failAt),
+                  TraceLinesInPlace(input, block, false, flushing, failAt))
+            << input.size() << " bytes, flushing " << flushing << ", failing at refill " << failAt;
+      }
+    }
+  }
+}
+
+TEST(TextRead, ALineInTheBufferIsReadInPlace) {
+  PendingIoError = 0;
+  MemoryStream stream("first\r\nsecond line\r\nthird");
+  ShortText line;
+  ASSERT_FALSE(AtEnd(stream.Record(), true));  // fills the buffer
+  const LineInPlace first = ReadWholeLineInPlace(stream.Record(), line, 'Y');
+  EXPECT_EQ(first.Chars, stream.Record().BufferAddr);
+  EXPECT_EQ(std::string(first.Chars, first.Length), "first");
+  const LineInPlace second = ReadWholeLineInPlace(stream.Record(), line, 'Y');
+  EXPECT_EQ(second.Chars, stream.Record().BufferAddr + 7);
+  EXPECT_EQ(std::string(second.Chars, second.Length), "second line");
+  const LineInPlace third = ReadWholeLineInPlace(stream.Record(), line, 'Y');  // its end is not in the buffer
+  EXPECT_EQ(third.Chars, line.Chars);
+  EXPECT_EQ(std::string(third.Chars, third.Length), "third");
 }
 
 // The NUL-terminated form alike, around its 8191-character limit.
