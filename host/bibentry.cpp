@@ -284,18 +284,9 @@ std::string_view FieldText::Field(std::string_view ansi) {
 }
 
 std::string_view FieldText::List(std::string_view ansi, std::string_view separator) {
-  // Each item gives three bytes a byte and a separator at most; there are
-  // no more items than bytes and one.
+  // Three bytes a byte, and a separator a line: no more lines than bytes and one.
   char* const start = Room(3 * ansi.size() + separator.size() * (ansi.size() + 1));
-  char* to = start;
-  ForEachLine(ansi, [&](std::string_view line) {
-    char* const item = to;
-    if (item != start) to = std::copy(separator.begin(), separator.end(), to);
-    char* const text = to;
-    to = PutOneLineUtf8(text, line);
-    if (to == text) to = item;
-  });
-  return {start, static_cast<std::size_t>(to - start)};
+  return {start, static_cast<std::size_t>(PutOneLineUtf8List(start, ansi, separator) - start)};
 }
 
 PageRange SplitPages(const std::string& pages) {

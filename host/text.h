@@ -20,6 +20,12 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi);
 // more for each byte from 0x80 on (3 * ansi.size() is always enough), all of
 // which it may write over; returns the end of what it wrote.
 char* PutOneLineUtf8(char* to, std::string_view ansi);
+// The items of a list (its lines, split at each CR and each LF), each as
+// PutOneLineUtf8 writes it, the empty ones left out and the others joined by
+// the separator, written from to on: room for three bytes a byte and the
+// separator once a line (3 * ansi.size() + separator.size() * (ansi.size() + 1)
+// is always enough).
+char* PutOneLineUtf8List(char* to, std::string_view ansi, std::string_view separator);
 // True when OneLine(Utf8FromAnsi(ansi)) is not empty: a byte that is neither
 // a control character nor a blank.
 bool HasOneLineText(std::string_view ansi);
