@@ -122,25 +122,49 @@ bool KeepsItsCase(std::string_view text, std::size_t begin, std::size_t end) {
   return false;
 }
 
+// The first byte from p on that may begin a capital (end for none): A to Z
+// and the first bytes of the UTF-8 of the Windows-1252 capitals (0xC3 to
+// 0xC5), sixteen bytes at a time where SSE2 is there.
+const char* NextCapitalStart(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compares: 0xC3 to 0xC5 are -61 to -59.
+    const __m128i starts = _mm_or_si128(
+        _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('Z' + 1))),
+        _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-62)), _mm_cmplt_epi8(x, _mm_set1_epi8(-58))));
+    if (const int found = _mm_movemask_epi8(starts); found != 0)
+      return p + std::countr_zero(static_cast<unsigned>(found));
+  }
+#endif
+  for (; p < end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC3 && c <= 0xC5)) break;
+  }
+  return p;
+}
+
 // Appends the title with each word that must keep its case braced. A braced
 // word that began with a command would be a BibTeX "special character",
 // whose letters styles still change: such a word gets a second pair (every
 // escape begins with a backslash). The words between braced ones, with the
-// blanks between them, are escaped as one run.
+// blanks between them, are escaped as one run. Only a word with a capital
+// can keep its case, so only the words of the capitals are looked at.
 void AppendTitle(std::string& out, std::string_view text) {
   const std::vector<bool> paired = PairedBraces(text);
+  const char* const data = text.data();
   std::size_t run = 0;  // the start of the words not yet written
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = 0;;) {
+    i = static_cast<std::size_t>(NextCapitalStart(data + i, data + text.size()) - data);
+    if (i == text.size()) break;
+    std::size_t begin = i;  // the word of that byte, between blanks
+    while (begin > 0 && data[begin - 1] != ' ') --begin;
     const std::size_t end = std::min(text.find(' ', i), text.size());
-    if (KeepsItsCase(text, i, end)) {
-      AppendTex(out, text, run, i, paired);
-      const bool command = IsTexSpecial(text[i]);
+    if (KeepsItsCase(text, begin, end)) {
+      AppendTex(out, text, run, begin, paired);
+      const bool command = IsTexSpecial(text[begin]);
       out += command ? "{{" : "{";
-      AppendTex(out, text, i, end, paired);
+      AppendTex(out, text, begin, end, paired);
       out += command ? "}}" : "}";
       run = end;
     }
@@ -188,15 +212,16 @@ void AppendName(std::string& out, std::string_view name, NameParts& n) {
   AppendEscaped(out, n.given);
 }
 
-// The names of an 8-bit list, each turned into UTF-8 and one line in field.
+// The names of an 8-bit list, all turned into UTF-8 and one line in field
+// at once.
 void AppendNames(std::string& out, std::string_view list, FieldText& field, NameParts& n) {
   const std::size_t start = out.size();
-  ForEachLine(list, [&](std::string_view line) {
+  ForEachItem(field.List(list, "\n"), [&](std::string_view name) {
     const std::size_t before = out.size();
     if (before != start) out += " and ";
     const std::size_t at = out.size();
-    AppendName(out, field.Field(line), n);
-    if (out.size() == at) out.resize(before);  // an empty name: no " and " for it
+    AppendName(out, name, n);
+    if (out.size() == at) out.resize(before);  // a name that gives nothing: no " and " for it
   });
 }
 
@@ -237,15 +262,23 @@ class BibtexWriter : public ReferenceWriter {
   explicit BibtexWriter(OutputSink& out) : out_(out) {}
 
   void Write(const Reference& ref) override {
-    if (!Delivered(ref)) return;
-    // Each field is turned into UTF-8 as it is written, into room of its
-    // own: no Entry, no string per item.
-    const EntrySource s = SourceOf(ref);
+    if (Delivered(ref)) WriteSource(SourceOf(ref));
+  }
+
+  // The texts are read where the filter keeps them; no copy is needed.
+  void WriteRecord(const RecordView& record, Reference& ref) override {
+    if (Delivered(ref)) WriteSource(SourceOf(record));
+  }
+
+ private:
+  // Each field is turned into UTF-8 as it is written, into room of its
+  // own: no Entry, no string per item.
+  void WriteSource(const EntrySource& s) {
     const std::string_view type = EntryType(s);
     text_ = "@";
     text_ += type;
     text_ += '{';
-    KeyStem(ref, s, stem_);
+    KeyStem(s, stem_);
     text_ += keys_.Next(stem_);
     text_ += ",\n";
     std::size_t at = Open("author");
@@ -258,17 +291,17 @@ class BibtexWriter : public ReferenceWriter {
     at = Open("title");
     AppendTitle(text_, field_.Field(bookName ? s.container : s.title));
     Close(at);
-    if (type == "article") Field("journal", field_.Field(s.container));
+    if (type == "article") Field("journal", s.container);
     if (type == "incollection" || type == "inproceedings") {
       at = Open("booktitle");
       AppendTitle(text_, field_.Field(s.container));
       Close(at);
     }
-    if (type == "misc") Field("howpublished", field_.Field(s.container));
+    if (type == "misc") Field("howpublished", s.container);
     const YearParts year = SplitYear(std::string(field_.Field(s.year)));
-    Field("year", year.year);
-    Field("volume", field_.Field(s.volume));
-    Field("number", field_.Field(s.issue));
+    Line("year", year.year);
+    Field("volume", s.volume);
+    Field("number", s.issue);
     const PageRange pages = SplitPages(std::string(field_.Field(s.pages)));
     // One text: a brace of the first page may pair with one of the last.
     pages_ = pages.first;
@@ -276,9 +309,9 @@ class BibtexWriter : public ReferenceWriter {
       pages_ += "--";
       pages_ += pages.last;
     }
-    Field("pages", pages_);
-    Field("note", year.note);
-    Field("abstract", field_.Field(s.abstract));
+    Line("pages", pages_);
+    Line("note", year.note);
+    Field("abstract", s.abstract);
     at = Open("keywords");
     AppendKeywords(text_, s.keywords, field_);
     Close(at);
@@ -286,7 +319,6 @@ class BibtexWriter : public ReferenceWriter {
     out_.Put(text_);
   }
 
- private:
   // A field is opened, its value appended, and closed; one whose value
   // came out empty is taken back whole.
   std::size_t Open(const char* name) {
@@ -304,10 +336,25 @@ class BibtexWriter : public ReferenceWriter {
       text_ += "},\n";
     }
   }
-  void Field(const char* name, std::string_view value) {
+  // A field of UTF-8 text.
+  void Line(const char* name, std::string_view value) {
     if (value.empty()) return;
     const std::size_t at = Open(name);
     AppendEscaped(text_, value);
+    Close(at);
+  }
+  // A field of 8-bit text, turned into UTF-8 and one line. With no TeX
+  // special in it, it is copied as the conversion gives it: that makes no
+  // ASCII byte that was not there, so nothing is left to escape.
+  void Field(const char* name, std::string_view ansi) {
+    const std::string_view value = field_.Field(ansi);
+    if (value.empty()) return;
+    const std::size_t at = Open(name);
+    if (NextTexSpecial(ansi.data(), ansi.data() + ansi.size()) == ansi.data() + ansi.size()) {
+      text_ += value;
+    } else {
+      AppendEscaped(text_, value);
+    }
     Close(at);
   }
 
