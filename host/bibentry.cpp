@@ -424,12 +424,16 @@ std::pair<std::uint64_t, std::uint64_t> KeyHashes(const std::string& key) {
 
 bool CitationKeys::Given(const std::string& key) const {
   if (!bits_) return false;
+  // Every bit is read, with no branch between: the words lie anywhere in
+  // the filter, and so their waits for memory overlap instead of following
+  // one another (and Take then finds them at hand).
   const auto [first, step] = KeyHashes(key);
+  std::uint64_t all = 1;
   for (int i = 0; i < KeyFilterProbes; ++i) {
     const std::uint64_t bit = (first + static_cast<std::uint64_t>(i) * step) & (KeyFilterBits - 1);
-    if ((bits_.get()[bit >> 6] >> (bit & 63) & 1) == 0) return false;
+    all &= bits_.get()[bit >> 6] >> (bit & 63);
   }
-  return true;
+  return (all & 1) != 0;
 }
 
 void CitationKeys::Take(const std::string& key) {

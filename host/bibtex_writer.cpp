@@ -45,27 +45,43 @@ struct TexSpecials {
 constexpr TexSpecials IsTexSpecial;
 
 // The first TeX special from p on (end for none), sixteen bytes at a time
-// where SSE2 is there: the specials are the ranges 0x23 to 0x26 (# $ % &),
-// 0x5E to 0x5F (^ _) and 0x7D to 0x7E (} ~), and 0x5C (\) and 0x7B ({).
-// Signed compares keep the bytes from 0x80 on out of every range.
-const char* NextTexSpecial(const char* p, const char* const end) {
+// where SSE2 is there, the last few looked at in a zeroed copy: the specials
+// are the ranges 0x23 to 0x26 (# $ % &), 0x5E to 0x5F (^ _) and 0x7D to 0x7E
+// (} ~), and 0x5C (\) and 0x7B ({). Signed compares keep the bytes from 0x80
+// on out of every range.
 #if defined(__SSE2__)
+unsigned SpecialMask(const char* p) {
   const auto range = [](__m128i x, char low, char high) {
     return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
                          _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
   };
-  for (; end - p >= 16; p += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i specials = _mm_or_si128(
-        _mm_or_si128(range(x, 0x23, 0x26), range(x, 0x5E, 0x5F)),
-        _mm_or_si128(range(x, 0x7D, 0x7E),
-                     _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x5C)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7B)))));
-    if (const int found = _mm_movemask_epi8(specials); found != 0)
-      return p + std::countr_zero(static_cast<unsigned>(found));
-  }
-#endif
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i specials = _mm_or_si128(
+      _mm_or_si128(range(x, 0x23, 0x26), range(x, 0x5E, 0x5F)),
+      _mm_or_si128(range(x, 0x7D, 0x7E),
+                   _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x5C)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7B)))));
+  return static_cast<unsigned>(_mm_movemask_epi8(specials));
+}
+
+const char* NextTexSpecial(const char* p, const char* const end) {
+  for (; end - p >= 16; p += 16)
+    if (const unsigned found = SpecialMask(p); found != 0) return p + std::countr_zero(found);
+  if (p == end) return p;
+  char block[16] = {};  // no zero byte is special
+  CopyShort(block, p, static_cast<std::size_t>(end - p));
+  const unsigned found = SpecialMask(block);
+  return found != 0 ? p + std::countr_zero(found) : end;
+}
+#else
+const char* NextTexSpecial(const char* p, const char* const end) {
   while (p < end && !IsTexSpecial(*p)) ++p;
   return p;
+}
+#endif
+
+// True when the text holds no TeX special: escaping leaves it as it is.
+bool NoTexSpecial(std::string_view text) {
+  return NextTexSpecial(text.data(), text.data() + text.size()) == text.data() + text.size();
 }
 
 // Appends text[begin, end) with the TeX specials escaped. paired is
@@ -173,22 +189,35 @@ void AppendTitle(std::string& out, std::string_view text) {
   AppendTex(out, text, run, text.size(), paired);
 }
 
-// The name holds the word "and", in any case, between blanks or the ends.
+// The name holds the word "and", in any case, between blanks or the ends:
+// only the start of each word is looked at.
 bool HasWordAnd(std::string_view name) {
   const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i + 3 <= name.size(); ++i) {
+  for (std::size_t i = 0; i + 3 <= name.size(); i = name.find(' ', i) + 1) {
     if (lower(name[i]) == 'a' && lower(name[i + 1]) == 'n' && lower(name[i + 2]) == 'd' &&
-        (i == 0 || name[i - 1] == ' ') && (i + 3 == name.size() || name[i + 3] == ' '))
+        (i + 3 == name.size() || name[i + 3] == ' '))
       return true;
+    if (name.find(' ', i) == std::string_view::npos) break;
   }
   return false;
 }
 
 // Appends a sound name in BibTeX's "von Last, Jr, First" order; any other
 // name braced whole so that it stays one family name, as is a name that
-// holds the word "and". An empty name gives nothing.
-void AppendName(std::string& out, std::string_view name, NameParts& n) {
+// holds the word "and". An empty name gives nothing. Plain: the name holds
+// no TeX special, so its parts are appended as they are.
+void AppendName(std::string& out, std::string_view name, NameParts& n, bool plain) {
   ParseName(name, n);
+  if (plain && n.literal.empty() && !n.family.empty() && !HasWordAnd(name)) {
+    out += n.family;
+    if (!n.suffix.empty()) {
+      out += ", ";
+      out += n.suffix;
+    }
+    out += ", ";
+    out += n.given;
+    return;
+  }
   const auto braced = [&out](std::string_view text) {
     out += '{';
     AppendEscaped(out, text);
@@ -216,11 +245,12 @@ void AppendName(std::string& out, std::string_view name, NameParts& n) {
 // at once.
 void AppendNames(std::string& out, std::string_view list, FieldText& field, NameParts& n) {
   const std::size_t start = out.size();
+  const bool plain = NoTexSpecial(list);  // the conversion makes no special
   ForEachItem(field.List(list, "\n"), [&](std::string_view name) {
     const std::size_t before = out.size();
     if (before != start) out += " and ";
     const std::size_t at = out.size();
-    AppendName(out, name, n);
+    AppendName(out, name, n, plain);
     if (out.size() == at) out.resize(before);  // a name that gives nothing: no " and " for it
   });
 }
@@ -350,7 +380,7 @@ class BibtexWriter : public ReferenceWriter {
     const std::string_view value = field_.Field(ansi);
     if (value.empty()) return;
     const std::size_t at = Open(name);
-    if (NextTexSpecial(ansi.data(), ansi.data() + ansi.size()) == ansi.data() + ansi.size()) {
+    if (NoTexSpecial(ansi)) {
       text_ += value;
     } else {
       AppendEscaped(text_, value);

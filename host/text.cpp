@@ -94,22 +94,6 @@ Block Look(const char* p) {
 }
 #endif
 
-// Copies n bytes, n below 16, as two moves that may overlap: no call and
-// no loop for the short texts that most fields are.
-void CopyShort(char* to, const char* from, std::size_t n) {
-  if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
 // Base letters of the Windows-1252 letters 0xC0 to 0xFF ("" for no letter).
 constexpr const char* UpperFold[64] = {
     "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",

@@ -138,4 +138,20 @@ TEST(BibtexRecords, WrittenFromTheFiltersRecordAsFromItsCopy) {
   EXPECT_EQ(copied.find("Declined"), std::string::npos) << copied;
 }
 
+// A name holding the word "and", in any case and anywhere, is braced whole
+// so that BibTeX does not split it there; "and" inside a word is no word.
+TEST(BibtexNames, TheWordAndAnywhereBracesTheName) {
+  const struct {
+    std::string name, line;
+  } cases[] = {
+      {"And Co, B", "  author = {{And Co, B}},"},
+      {"Smith AND Sons, B", "  author = {{Smith AND Sons, B}},"},
+      {"Smith, B and", "  author = {{Smith, B and}},"},
+      {"Anderson, Brand", "  author = {Anderson, Brand},"},
+      {"Sand, Andy", "  author = {Sand, Andy},"},
+      {"Smith, andre", "  author = {Smith, andre},"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FieldLine("author", c.name, ""), c.line) << c.name;
+}
+
 }  // namespace
