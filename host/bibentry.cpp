@@ -358,12 +358,14 @@ PersonName ParseName(const std::string& name) {
 void ParseName(std::string_view name, NameParts& n) {
   n.family = n.given = n.literal = {};
   n.suffix.clear();
-  std::string_view rest = name;
-  std::string_view family, given;
-  if (!NextCommaPart(rest, family)) {
+  const std::size_t comma = name.find(',');
+  if (comma == std::string_view::npos) {
     n.literal = Trim(name);
     return;
   }
+  const std::string_view family = Trim(name.substr(0, comma));
+  std::string_view rest = name.substr(comma + 1);
+  std::string_view given;
   if (!NextCommaPart(rest, given)) {
     if (family.empty() || given.empty()) {
       n.literal = family.empty() ? given : family;

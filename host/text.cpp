@@ -76,9 +76,10 @@ struct Block {
 #if defined(__SSE2__)
 Block Look(const char* p) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Signed compare: the bytes from 0x80 on are below 0x20 too.
-  const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
-                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+  // One signed compare of each byte plus one: below 0x21 are the control
+  // characters (0x01 to 0x20 then), 0x7F and 0xFF (which wrap to -128 and
+  // 0) and the bytes from 0x80 on (negative).
+  const __m128i special = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
   return {static_cast<unsigned>(_mm_movemask_epi8(special)),
           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))))};
 }
