@@ -80,9 +80,33 @@ const char* NextTexSpecial(const char* p, const char* const end) {
 #endif
 
 // True when the text holds no TeX special: escaping leaves it as it is.
+#if defined(__SSE2__)
+// The bytes that may be specials, told with fewer compares: 0x23 to 0x26,
+// and the bytes that with 0x20 set are 0x7B to 0x7F (the other specials,
+// and "[", "]", "|" and 0x7F with them). A block with none holds no
+// special; the first that has one is looked at exactly.
+bool MaybeSpecial(const char* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i low = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x22)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x27)));
+  const __m128i high = _mm_cmpgt_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x7A));
+  return _mm_movemask_epi8(_mm_or_si128(low, high)) != 0;
+}
+
+bool NoTexSpecial(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (; end - p >= 16; p += 16)
+    if (MaybeSpecial(p)) return NextTexSpecial(p, end) == end;
+  if (p == end) return true;
+  char block[16] = {};  // no zero byte may be special
+  CopyShort(block, p, static_cast<std::size_t>(end - p));
+  return !MaybeSpecial(block) || NextTexSpecial(p, end) == end;
+}
+#else
 bool NoTexSpecial(std::string_view text) {
   return NextTexSpecial(text.data(), text.data() + text.size()) == text.data() + text.size();
 }
+#endif
 
 // Appends text[begin, end) with the TeX specials escaped. paired is
 // PairedBraces of text (empty: no brace is paired).

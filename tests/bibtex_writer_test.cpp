@@ -53,6 +53,20 @@ TEST(BibtexEscaping, EverySpecialAtEveryOffsetAndNothingBesideThem) {
   }
 }
 
+// A byte beside the specials' ranges ahead of a special, in the same block
+// of sixteen or an earlier one, leaves that special escaped.
+TEST(BibtexEscaping, ASpecialAfterItsNeighboursIsEscaped) {
+  const std::string base = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (const std::string neighbour : {"[", "]", "|", "\x7F"}) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      const std::string abstract = neighbour + base.substr(0, at) + "&" + base.substr(at);
+      const std::string shown = neighbour == "\x7F" ? "" : neighbour;  // a gap at the start gives nothing
+      const std::string expected = "  abstract = {" + shown + base.substr(0, at) + "\\&" + base.substr(at) + "},";
+      EXPECT_EQ(AbstractLine(abstract), expected) << abstract;
+    }
+  }
+}
+
 // A name's family and given parts are escaped each on its own: a brace in
 // one pairs with none in the other, whether or not the name is written
 // "Family, Given" as it stands.
