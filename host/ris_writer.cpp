@@ -128,6 +128,21 @@ class RisWriter : public ReferenceWriter {
   // Each name of the list in RIS's "Family, Given, Suffix" form, a name
   // without a sound form as it is; the empty ones are left out.
   void Names(const char* tag, std::string_view list) {
+    // Most names have no comma or are written "Family, Given", which RIS
+    // writes as they are: the list is converted in place, a name a tagged
+    // line, and then looked at; a list with any other name is taken back
+    // and written name by name.
+    char* const at = to_;
+    Open(tag);
+    char* const value = to_;
+    const char separator[] = {'\r', '\n', tag[0], tag[1], ' ', ' ', '-', ' '};
+    to_ = PutOneLineUtf8List(value, list, std::string_view(separator, sizeof separator));
+    if (to_ == value) {
+      to_ = at;
+      return;
+    }
+    if (AsWritten(value, to_)) return Put("\r\n");
+    to_ = at;
     ForEachItem(field_.List(list, "\n"), [&](std::string_view name) {
       ParseName(name, name_);
       if (!name_.literal.empty() || name_.family.empty()) return Line(tag, name_.literal);
@@ -147,6 +162,23 @@ class RisWriter : public ReferenceWriter {
       }
       Put("\r\n");
     });
+  }
+
+  // True when each name of the tagged lines from begin to end (each after
+  // its tag's blank) is one that RIS writes as it is: no comma, or one comma
+  // with a text before it that does not end in a blank and a blank and a
+  // text after it (converted names end in no blank).
+  static bool AsWritten(const char* begin, const char* const end) {
+    for (const char* p = begin; p < end;) {
+      const auto* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+      if (comma == nullptr) return true;
+      if (comma[-1] == ' ' || end - comma < 2 || comma[1] != ' ') return false;
+      const auto* lineEnd = static_cast<const char*>(std::memchr(comma, '\r', static_cast<std::size_t>(end - comma)));
+      if (lineEnd == nullptr) lineEnd = end;
+      if (std::memchr(comma + 1, ',', static_cast<std::size_t>(lineEnd - comma - 1)) != nullptr) return false;
+      p = lineEnd;
+    }
+    return true;
   }
 
   OutputSink& out_;

@@ -62,4 +62,46 @@ TEST(RisRecords, EachListLineIsAnItemWhateverEndsIt) {
   EXPECT_NE(lists.find("AD  - one; two\r\n"), std::string::npos) << lists;
 }
 
+// The AU lines of a record with those authors.
+std::string AuthorLines(const std::string& authors) {
+  const std::string ris = WrittenRecords(
+      "ris", {FilterRecord(LoadLast, KindArticle, {authors, "", "T", "", "", "", "", "", "", "", "", "", ""})}, false);
+  std::string lines;
+  for (std::size_t at = ris.find("AU  - "); at != std::string::npos; at = ris.find("AU  - ", at + 1))
+    lines += ris.substr(at, ris.find('\n', at) + 1 - at);
+  return lines;
+}
+
+// A list of names is written as its names one by one, whether every name
+// is one RIS writes as it stands or one among them is not, wherever it is.
+TEST(RisRecords, AListOfNamesIsItsNamesOneByOne) {
+  const struct {
+    std::string name, line;
+  } plain[] = {{"M\xFCller, Hans-J\xFCrgen", "AU  - M\xC3\xBCller, Hans-J\xC3\xBCrgen\r\n"},
+               {"Nakamura", "AU  - Nakamura\r\n"},
+               {" van der  Berg,  A. B. ", "AU  - van der Berg, A. B.\r\n"}},
+    odd[] = {{"Smith,J", "AU  - Smith, J\r\n"},           {"Smith , J", "AU  - Smith, J\r\n"},
+             {", Anonymous", "AU  - Anonymous\r\n"},      {"Smith,", "AU  - Smith\r\n"},
+             {"Smith, J., Jr.", "AU  - Smith, J., Jr.\r\n"}, {"Smith, Jr., J", "AU  - Smith, J, Jr.\r\n"},
+             {"Smith, J, K", "AU  - Smith, J, K\r\n"},    {"\t,\t", ""}};
+  std::string list, lines;
+  for (const auto& p : plain) {
+    list += p.name + "\r\n";
+    lines += p.line;
+  }
+  EXPECT_EQ(AuthorLines(list), lines);
+  for (const auto& o : odd) {
+    for (std::size_t at = 0; at <= 3; ++at) {
+      list.clear();
+      lines.clear();
+      for (std::size_t i = 0; i <= 3; ++i) {
+        const auto& one = i == at ? o : plain[i % 3];
+        list += one.name + "\r\n";
+        lines += one.line;
+      }
+      EXPECT_EQ(AuthorLines(list), lines) << list;
+    }
+  }
+}
+
 }  // namespace
