@@ -228,9 +228,17 @@ bool HasWordAnd(std::string_view name) {
 
 // Appends a sound name in BibTeX's "von Last, Jr, First" order; any other
 // name braced whole so that it stays one family name, as is a name that
-// holds the word "and". An empty name gives nothing. Plain: the name holds
-// no TeX special, so its parts are appended as they are.
+// holds the word "and". An empty name gives nothing. Plain: the name, one
+// converted, holds no TeX special, so its parts are appended as they are.
 void AppendName(std::string& out, std::string_view name, NameParts& n, bool plain) {
+  // A converted name (no blank at its ends or beside another) written
+  // "Family, Given" is written so: no parse needed.
+  if (const std::size_t comma = name.find(','); plain && comma != std::string_view::npos && comma > 0 &&
+      name[comma - 1] != ' ' && comma + 2 < name.size() && name[comma + 1] == ' ' &&
+      name.find(',', comma + 1) == std::string_view::npos && !HasWordAnd(name)) {
+    out += name;
+    return;
+  }
   ParseName(name, n);
   if (plain && n.literal.empty() && !n.family.empty() && !HasWordAnd(name)) {
     out += n.family;
