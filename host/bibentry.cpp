@@ -152,18 +152,18 @@ std::string_view FourDigitYear(std::string_view text) {
 // The stem from the 8-bit texts, into stem: the family of the first author
 // (else of the first editor), the year, the first significant word of the
 // title; with no name, the title word comes first.
-void KeyStem(const Reference& ref, EntryKind kind, bool hasAuthors, bool hasEditors, std::string& stem) {
+void KeyStem(const EntrySource& s, bool hasAuthors, std::string& stem) {
   stem.clear();
-  if (hasAuthors) AppendFamilyStem(stem, FirstItem(*ref.Slot(Authors)));
-  if (stem.empty() && hasEditors && ref.Slot(Editors)) {
-    const std::string_view editor = FirstItem(*ref.Slot(Editors));
+  if (hasAuthors) AppendFamilyStem(stem, FirstItem(s.authors));
+  if (stem.empty() && s.slot12Editors) {
+    const std::string_view editor = FirstItem(s.editors);
     if (!editor.empty()) AppendFamilyStem(stem, editor);
   }
-  std::string_view title = ref.Slot(Title) ? Trim(*ref.Slot(Title)) : std::string_view();
-  if (title.empty() && kind == EntryKind::Book && ref.Slot(Journal)) title = *ref.Slot(Journal);
+  std::string_view title = Trim(s.title);
+  if (title.empty() && s.kind == EntryKind::Book) title = s.container;
   StemWord stemWord;
   const std::string_view word = TitleWord(title, stemWord);
-  const std::string_view year = ref.Slot(Year) ? FourDigitYear(*ref.Slot(Year)) : std::string_view();
+  const std::string_view year = FourDigitYear(s.year);
   if (!stem.empty()) {
     stem += year;
     stem += word;
@@ -222,28 +222,52 @@ Entry MakeEntry(const Reference& ref) {
   return e;
 }
 
-EntrySource SourceOf(const Reference& ref) {
-  const KnownFilter& filter = FilterOfRecord(ref);
+namespace {
+
+// The source from the kind, the filter and slot k's text as text(k).
+template <typename SlotText>
+EntrySource Source(std::uint8_t kind, const KnownFilter& filter, SlotText text) {
   EntrySource s;
-  switch (ref.kind) {
+  switch (kind) {
     case KindArticle: s.kind = EntryKind::Article; break;
     case KindBook: s.kind = EntryKind::Book; break;
     default: s.kind = EntryKind::Other; break;
   }
-  s.authors = SlotText(ref, Authors);
+  s.authors = text(Authors);
   if (filter.NoAuthor != nullptr && s.authors == filter.NoAuthor) s.authors = {};
-  s.year = SlotText(ref, Year);
-  s.title = SlotText(ref, Title);
-  s.container = SlotText(ref, Journal);
-  s.volume = SlotText(ref, Volume);
-  s.issue = SlotText(ref, Issue);
-  s.pages = SlotText(ref, Pages);
-  s.abstract = SlotText(ref, Abstract);
-  s.keywords = SlotText(ref, Keywords);
-  s.addresses = SlotText(ref, Address);
+  s.year = text(Year);
+  s.title = text(Title);
+  s.container = text(Journal);
+  s.volume = text(Volume);
+  s.issue = text(Issue);
+  s.pages = text(Pages);
+  s.abstract = text(Abstract);
+  s.keywords = text(Keywords);
+  s.addresses = text(Address);
   s.slot12Editors = filter.Slot12 == Slot12Holds::TheEditors;
-  (s.slot12Editors ? s.editors : s.docType) = SlotText(ref, Editors);
+  (s.slot12Editors ? s.editors : s.docType) = text(Editors);
   return s;
+}
+
+// The filter a record of that many slots comes from, as FilterOfRecord
+// tells it of a copied one.
+const KnownFilter& FilterOfSlotCount(int slotCount) {
+  for (const KnownFilter* filter : BundledFilterList)
+    if (slotCount == filter->SlotCount) return *filter;
+  return OtherFilter;
+}
+
+}  // namespace
+
+EntrySource SourceOf(const Reference& ref) {
+  return Source(ref.kind, FilterOfRecord(ref), [&ref](int k) { return SlotText(ref, k); });
+}
+
+EntrySource SourceOf(const RecordView& record) {
+  return Source(record.Kind(), FilterOfSlotCount(record.SlotCount()), [&record](int k) {
+    const char* text = k <= record.SlotCount() ? record.Slot(k) : nullptr;
+    return text != nullptr ? std::string_view(text) : std::string_view();
+  });
 }
 
 void MakeEntry(const Reference& ref, Entry& e) {
@@ -261,14 +285,14 @@ void MakeEntry(const Reference& ref, Entry& e) {
   List(s.addresses, e.addresses);
   List(s.editors, e.editors);
   Field(s.docType, e.docType);
-  KeyStem(ref, e.kind, !e.authors.empty(), s.slot12Editors, e.keyStem);
+  KeyStem(s, !e.authors.empty(), e.keyStem);
 }
 
 // The list of authors has an item exactly when the slot has a byte that
 // the conversion keeps.
-void KeyStem(const Reference& ref, const EntrySource& s, std::string& stem) {
-  KeyStem(ref, s.kind, HasOneLineText(s.authors), s.slot12Editors, stem);
-}
+void KeyStem(const EntrySource& s, std::string& stem) { KeyStem(s, HasOneLineText(s.authors), stem); }
+
+void KeyStem(const Reference&, const EntrySource& s, std::string& stem) { KeyStem(s, stem); }
 
 char* FieldText::Room(std::size_t size) {
   if (size > size_) {
@@ -284,18 +308,9 @@ std::string_view FieldText::Field(std::string_view ansi) {
 }
 
 std::string_view FieldText::List(std::string_view ansi, std::string_view separator) {
-  // Each item gives three bytes a byte and a separator at most; there are
-  // no more items than bytes and one.
+  // Three bytes a byte, and a separator a line: no more lines than bytes and one.
   char* const start = Room(3 * ansi.size() + separator.size() * (ansi.size() + 1));
-  char* to = start;
-  ForEachLine(ansi, [&](std::string_view line) {
-    char* const item = to;
-    if (item != start) to = std::copy(separator.begin(), separator.end(), to);
-    char* const text = to;
-    to = PutOneLineUtf8(text, line);
-    if (to == text) to = item;
-  });
-  return {start, static_cast<std::size_t>(to - start)};
+  return {start, static_cast<std::size_t>(PutOneLineUtf8List(start, ansi, separator) - start)};
 }
 
 PageRange SplitPages(const std::string& pages) {
@@ -343,12 +358,14 @@ PersonName ParseName(const std::string& name) {
 void ParseName(std::string_view name, NameParts& n) {
   n.family = n.given = n.literal = {};
   n.suffix.clear();
-  std::string_view rest = name;
-  std::string_view family, given;
-  if (!NextCommaPart(rest, family)) {
+  const std::size_t comma = name.find(',');
+  if (comma == std::string_view::npos) {
     n.literal = Trim(name);
     return;
   }
+  const std::string_view family = Trim(name.substr(0, comma));
+  std::string_view rest = name.substr(comma + 1);
+  std::string_view given;
   if (!NextCommaPart(rest, given)) {
     if (family.empty() || given.empty()) {
       n.literal = family.empty() ? given : family;
@@ -410,12 +427,16 @@ std::pair<std::uint64_t, std::uint64_t> KeyHashes(const std::string& key) {
 
 bool CitationKeys::Given(const std::string& key) const {
   if (!bits_) return false;
+  // Every bit is read, with no branch between: the words lie anywhere in
+  // the filter, and so their waits for memory overlap instead of following
+  // one another (and Take then finds them at hand).
   const auto [first, step] = KeyHashes(key);
+  std::uint64_t all = 1;
   for (int i = 0; i < KeyFilterProbes; ++i) {
     const std::uint64_t bit = (first + static_cast<std::uint64_t>(i) * step) & (KeyFilterBits - 1);
-    if ((bits_.get()[bit >> 6] >> (bit & 63) & 1) == 0) return false;
+    all &= bits_.get()[bit >> 6] >> (bit & 63);
   }
-  return true;
+  return (all & 1) != 0;
 }
 
 void CitationKeys::Take(const std::string& key) {

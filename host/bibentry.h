@@ -4,6 +4,7 @@
 // Which filter a record comes from, and so what its slot 12 holds and which
 // Authors text means no author, is known_filters.h's to say.
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -62,6 +63,9 @@ struct EntrySource {
   bool slot12Editors = false;  // the record's filter puts editors in slot 12
 };
 EntrySource SourceOf(const Reference& ref);
+// The same read where the filter keeps the record, for a writer that
+// writes it before the filter's next call: no copy of its texts.
+EntrySource SourceOf(const RecordView& record);
 
 // The first CR or LF from p on (end for none), sixteen bytes at a time
 // where SSE2 is there and sixteen are left; inline, as it runs for every
@@ -94,6 +98,17 @@ void ForEachLine(std::string_view text, F each) {
   }
 }
 
+// Calls each with every item of a list that FieldText::List joined by
+// "\n": no item holds a line end, and none is empty.
+template <typename F>
+void ForEachItem(std::string_view items, F each) {
+  while (!items.empty()) {
+    const std::size_t end = std::min(items.find('\n'), items.size());
+    each(items.substr(0, end));
+    items.remove_prefix(std::min(end + 1, items.size()));
+  }
+}
+
 // Fields of an EntrySource turned into UTF-8 and one line, as MakeEntry
 // turns them, into room kept from call to call (grown, never cleared): for
 // a writer that needs each field's text in hand but no Entry.
@@ -118,7 +133,8 @@ Entry MakeEntry(const Reference& ref);
 void MakeEntry(const Reference& ref, Entry& e);
 
 // The entry's keyStem, from its source, for a writer with no Entry.
-void KeyStem(const Reference& ref, const EntrySource& s, std::string& stem);
+void KeyStem(const EntrySource& s, std::string& stem);
+void KeyStem(const Reference& ref, const EntrySource& s, std::string& stem);  // the same
 
 // A chapter or paper inside a book: a book record that names both its own
 // title and the book it is part of.

@@ -45,28 +45,68 @@ struct TexSpecials {
 constexpr TexSpecials IsTexSpecial;
 
 // The first TeX special from p on (end for none), sixteen bytes at a time
-// where SSE2 is there: the specials are the ranges 0x23 to 0x26 (# $ % &),
-// 0x5E to 0x5F (^ _) and 0x7D to 0x7E (} ~), and 0x5C (\) and 0x7B ({).
-// Signed compares keep the bytes from 0x80 on out of every range.
-const char* NextTexSpecial(const char* p, const char* const end) {
+// where SSE2 is there, the last few looked at in a zeroed copy: the specials
+// are the ranges 0x23 to 0x26 (# $ % &), 0x5E to 0x5F (^ _) and 0x7D to 0x7E
+// (} ~), and 0x5C (\) and 0x7B ({). Signed compares keep the bytes from 0x80
+// on out of every range.
 #if defined(__SSE2__)
+unsigned SpecialMask(const char* p) {
   const auto range = [](__m128i x, char low, char high) {
     return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
                          _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
   };
-  for (; end - p >= 16; p += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i specials = _mm_or_si128(
-        _mm_or_si128(range(x, 0x23, 0x26), range(x, 0x5E, 0x5F)),
-        _mm_or_si128(range(x, 0x7D, 0x7E),
-                     _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x5C)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7B)))));
-    if (const int found = _mm_movemask_epi8(specials); found != 0)
-      return p + std::countr_zero(static_cast<unsigned>(found));
-  }
-#endif
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i specials = _mm_or_si128(
+      _mm_or_si128(range(x, 0x23, 0x26), range(x, 0x5E, 0x5F)),
+      _mm_or_si128(range(x, 0x7D, 0x7E),
+                   _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x5C)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7B)))));
+  return static_cast<unsigned>(_mm_movemask_epi8(specials));
+}
+
+const char* NextTexSpecial(const char* p, const char* const end) {
+  for (; end - p >= 16; p += 16)
+    if (const unsigned found = SpecialMask(p); found != 0) return p + std::countr_zero(found);
+  if (p == end) return p;
+  char block[16] = {};  // no zero byte is special
+  CopyShort(block, p, static_cast<std::size_t>(end - p));
+  const unsigned found = SpecialMask(block);
+  return found != 0 ? p + std::countr_zero(found) : end;
+}
+#else
+const char* NextTexSpecial(const char* p, const char* const end) {
   while (p < end && !IsTexSpecial(*p)) ++p;
   return p;
 }
+#endif
+
+// True when the text holds no TeX special: escaping leaves it as it is.
+#if defined(__SSE2__)
+// The bytes that may be specials, told with fewer compares: 0x23 to 0x26,
+// and the bytes that with 0x20 set are 0x7B to 0x7F (the other specials,
+// and "[", "]", "|" and 0x7F with them). A block with none holds no
+// special; the first that has one is looked at exactly.
+bool MaybeSpecial(const char* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i low = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x22)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x27)));
+  const __m128i high = _mm_cmpgt_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x7A));
+  return _mm_movemask_epi8(_mm_or_si128(low, high)) != 0;
+}
+
+bool NoTexSpecial(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (; end - p >= 16; p += 16)
+    if (MaybeSpecial(p)) return NextTexSpecial(p, end) == end;
+  if (p == end) return true;
+  char block[16] = {};  // no zero byte may be special
+  CopyShort(block, p, static_cast<std::size_t>(end - p));
+  return !MaybeSpecial(block) || NextTexSpecial(p, end) == end;
+}
+#else
+bool NoTexSpecial(std::string_view text) {
+  return NextTexSpecial(text.data(), text.data() + text.size()) == text.data() + text.size();
+}
+#endif
 
 // Appends text[begin, end) with the TeX specials escaped. paired is
 // PairedBraces of text (empty: no brace is paired).
@@ -122,25 +162,49 @@ bool KeepsItsCase(std::string_view text, std::size_t begin, std::size_t end) {
   return false;
 }
 
+// The first byte from p on that may begin a capital (end for none): A to Z
+// and the first bytes of the UTF-8 of the Windows-1252 capitals (0xC3 to
+// 0xC5), sixteen bytes at a time where SSE2 is there.
+const char* NextCapitalStart(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compares: 0xC3 to 0xC5 are -61 to -59.
+    const __m128i starts = _mm_or_si128(
+        _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('Z' + 1))),
+        _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-62)), _mm_cmplt_epi8(x, _mm_set1_epi8(-58))));
+    if (const int found = _mm_movemask_epi8(starts); found != 0)
+      return p + std::countr_zero(static_cast<unsigned>(found));
+  }
+#endif
+  for (; p < end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC3 && c <= 0xC5)) break;
+  }
+  return p;
+}
+
 // Appends the title with each word that must keep its case braced. A braced
 // word that began with a command would be a BibTeX "special character",
 // whose letters styles still change: such a word gets a second pair (every
 // escape begins with a backslash). The words between braced ones, with the
-// blanks between them, are escaped as one run.
+// blanks between them, are escaped as one run. Only a word with a capital
+// can keep its case, so only the words of the capitals are looked at.
 void AppendTitle(std::string& out, std::string_view text) {
   const std::vector<bool> paired = PairedBraces(text);
+  const char* const data = text.data();
   std::size_t run = 0;  // the start of the words not yet written
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = 0;;) {
+    i = static_cast<std::size_t>(NextCapitalStart(data + i, data + text.size()) - data);
+    if (i == text.size()) break;
+    std::size_t begin = i;  // the word of that byte, between blanks
+    while (begin > 0 && data[begin - 1] != ' ') --begin;
     const std::size_t end = std::min(text.find(' ', i), text.size());
-    if (KeepsItsCase(text, i, end)) {
-      AppendTex(out, text, run, i, paired);
-      const bool command = IsTexSpecial(text[i]);
+    if (KeepsItsCase(text, begin, end)) {
+      AppendTex(out, text, run, begin, paired);
+      const bool command = IsTexSpecial(text[begin]);
       out += command ? "{{" : "{";
-      AppendTex(out, text, i, end, paired);
+      AppendTex(out, text, begin, end, paired);
       out += command ? "}}" : "}";
       run = end;
     }
@@ -149,22 +213,43 @@ void AppendTitle(std::string& out, std::string_view text) {
   AppendTex(out, text, run, text.size(), paired);
 }
 
-// The name holds the word "and", in any case, between blanks or the ends.
+// The name holds the word "and", in any case, between blanks or the ends:
+// only the start of each word is looked at.
 bool HasWordAnd(std::string_view name) {
   const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i + 3 <= name.size(); ++i) {
+  for (std::size_t i = 0; i + 3 <= name.size(); i = name.find(' ', i) + 1) {
     if (lower(name[i]) == 'a' && lower(name[i + 1]) == 'n' && lower(name[i + 2]) == 'd' &&
-        (i == 0 || name[i - 1] == ' ') && (i + 3 == name.size() || name[i + 3] == ' '))
+        (i + 3 == name.size() || name[i + 3] == ' '))
       return true;
+    if (name.find(' ', i) == std::string_view::npos) break;
   }
   return false;
 }
 
 // Appends a sound name in BibTeX's "von Last, Jr, First" order; any other
 // name braced whole so that it stays one family name, as is a name that
-// holds the word "and". An empty name gives nothing.
-void AppendName(std::string& out, std::string_view name, NameParts& n) {
+// holds the word "and". An empty name gives nothing. Plain: the name, one
+// converted, holds no TeX special, so its parts are appended as they are.
+void AppendName(std::string& out, std::string_view name, NameParts& n, bool plain) {
+  // A converted name (no blank at its ends or beside another) written
+  // "Family, Given" is written so: no parse needed.
+  if (const std::size_t comma = name.find(','); plain && comma != std::string_view::npos && comma > 0 &&
+      name[comma - 1] != ' ' && comma + 2 < name.size() && name[comma + 1] == ' ' &&
+      name.find(',', comma + 1) == std::string_view::npos && !HasWordAnd(name)) {
+    out += name;
+    return;
+  }
   ParseName(name, n);
+  if (plain && n.literal.empty() && !n.family.empty() && !HasWordAnd(name)) {
+    out += n.family;
+    if (!n.suffix.empty()) {
+      out += ", ";
+      out += n.suffix;
+    }
+    out += ", ";
+    out += n.given;
+    return;
+  }
   const auto braced = [&out](std::string_view text) {
     out += '{';
     AppendEscaped(out, text);
@@ -188,15 +273,17 @@ void AppendName(std::string& out, std::string_view name, NameParts& n) {
   AppendEscaped(out, n.given);
 }
 
-// The names of an 8-bit list, each turned into UTF-8 and one line in field.
+// The names of an 8-bit list, all turned into UTF-8 and one line in field
+// at once.
 void AppendNames(std::string& out, std::string_view list, FieldText& field, NameParts& n) {
   const std::size_t start = out.size();
-  ForEachLine(list, [&](std::string_view line) {
+  const bool plain = NoTexSpecial(list);  // the conversion makes no special
+  ForEachItem(field.List(list, "\n"), [&](std::string_view name) {
     const std::size_t before = out.size();
     if (before != start) out += " and ";
     const std::size_t at = out.size();
-    AppendName(out, field.Field(line), n);
-    if (out.size() == at) out.resize(before);  // an empty name: no " and " for it
+    AppendName(out, name, n, plain);
+    if (out.size() == at) out.resize(before);  // a name that gives nothing: no " and " for it
   });
 }
 
@@ -237,15 +324,23 @@ class BibtexWriter : public ReferenceWriter {
   explicit BibtexWriter(OutputSink& out) : out_(out) {}
 
   void Write(const Reference& ref) override {
-    if (!Delivered(ref)) return;
-    // Each field is turned into UTF-8 as it is written, into room of its
-    // own: no Entry, no string per item.
-    const EntrySource s = SourceOf(ref);
+    if (Delivered(ref)) WriteSource(SourceOf(ref));
+  }
+
+  // The texts are read where the filter keeps them; no copy is needed.
+  void WriteRecord(const RecordView& record, Reference& ref) override {
+    if (Delivered(ref)) WriteSource(SourceOf(record));
+  }
+
+ private:
+  // Each field is turned into UTF-8 as it is written, into room of its
+  // own: no Entry, no string per item.
+  void WriteSource(const EntrySource& s) {
     const std::string_view type = EntryType(s);
     text_ = "@";
     text_ += type;
     text_ += '{';
-    KeyStem(ref, s, stem_);
+    KeyStem(s, stem_);
     text_ += keys_.Next(stem_);
     text_ += ",\n";
     std::size_t at = Open("author");
@@ -258,17 +353,17 @@ class BibtexWriter : public ReferenceWriter {
     at = Open("title");
     AppendTitle(text_, field_.Field(bookName ? s.container : s.title));
     Close(at);
-    if (type == "article") Field("journal", field_.Field(s.container));
+    if (type == "article") Field("journal", s.container);
     if (type == "incollection" || type == "inproceedings") {
       at = Open("booktitle");
       AppendTitle(text_, field_.Field(s.container));
       Close(at);
     }
-    if (type == "misc") Field("howpublished", field_.Field(s.container));
+    if (type == "misc") Field("howpublished", s.container);
     const YearParts year = SplitYear(std::string(field_.Field(s.year)));
-    Field("year", year.year);
-    Field("volume", field_.Field(s.volume));
-    Field("number", field_.Field(s.issue));
+    Line("year", year.year);
+    Field("volume", s.volume);
+    Field("number", s.issue);
     const PageRange pages = SplitPages(std::string(field_.Field(s.pages)));
     // One text: a brace of the first page may pair with one of the last.
     pages_ = pages.first;
@@ -276,9 +371,9 @@ class BibtexWriter : public ReferenceWriter {
       pages_ += "--";
       pages_ += pages.last;
     }
-    Field("pages", pages_);
-    Field("note", year.note);
-    Field("abstract", field_.Field(s.abstract));
+    Line("pages", pages_);
+    Line("note", year.note);
+    Field("abstract", s.abstract);
     at = Open("keywords");
     AppendKeywords(text_, s.keywords, field_);
     Close(at);
@@ -286,7 +381,6 @@ class BibtexWriter : public ReferenceWriter {
     out_.Put(text_);
   }
 
- private:
   // A field is opened, its value appended, and closed; one whose value
   // came out empty is taken back whole.
   std::size_t Open(const char* name) {
@@ -304,10 +398,25 @@ class BibtexWriter : public ReferenceWriter {
       text_ += "},\n";
     }
   }
-  void Field(const char* name, std::string_view value) {
+  // A field of UTF-8 text.
+  void Line(const char* name, std::string_view value) {
     if (value.empty()) return;
     const std::size_t at = Open(name);
     AppendEscaped(text_, value);
+    Close(at);
+  }
+  // A field of 8-bit text, turned into UTF-8 and one line. With no TeX
+  // special in it, it is copied as the conversion gives it: that makes no
+  // ASCII byte that was not there, so nothing is left to escape.
+  void Field(const char* name, std::string_view ansi) {
+    const std::string_view value = field_.Field(ansi);
+    if (value.empty()) return;
+    const std::size_t at = Open(name);
+    if (NoTexSpecial(ansi)) {
+      text_ += value;
+    } else {
+      AppendEscaped(text_, value);
+    }
     Close(at);
   }
 

@@ -62,43 +62,36 @@ std::size_t AsciiRun(const char* p, const char* end) {
 // A byte that OneLine makes part of a gap: a control character or a blank.
 bool IsGap(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 
-// The number of bytes at p that OneLine copies as they are: printable ASCII
-// (0x20 to 0x7E) with no blank after a gap (lastGap: the byte before p was
-// one). Each looks at one block of bytes, all of them before end.
-
-// Eight bytes, all of them or none. Each byte is below 0x80 once the first
-// test has passed, so the sums below carry into no other byte.
-std::size_t PlainEight(const char* p, bool lastGap) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t high = 0x8080808080808080u;
-  std::uint64_t block;
-  std::memcpy(&block, p, 8);
-  if ((block & high) != 0) return 0;
-  if (((block + 0x60 * ones) & high) != high) return 0;  // a byte below 0x20
-  if (((block + ones) & high) != 0) return 0;            // 0x7F
-  const std::uint64_t blank = ~((block ^ (0x20 * ones)) + 0x7F * ones) & high;
-  if ((blank & (blank << 8)) != 0 || (lastGap && *p == ' ')) return 0;
-  return 8;
-}
+// Sixteen bytes as masks, bit i for byte i: the bytes that OneLine never
+// copies as they are (control characters and the bytes from 0x80 on), and
+// the blanks, which it copies but after another gap.
+struct Block {
+  unsigned special;
+  unsigned blank;
+  // The bytes not copied as they are: the special ones and each blank
+  // after a gap (lastGap: the byte before the block was one).
+  unsigned Stops(bool lastGap) const { return special | (blank & ((blank << 1) | unsigned{lastGap})); }
+};
 
 #if defined(__SSE2__)
-// Sixteen bytes up to the first that is not plain; with fewer than sixteen
-// left, eight.
-std::size_t PlainRun(const char* p, const char* end, bool lastGap) {
-  if (end - p < 16) return end - p >= 8 ? PlainEight(p, lastGap) : 0;
+Block Look(const char* p) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Signed compare: the bytes from 0x80 on are below 0x20 too.
-  const __m128i control = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
-                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
-  const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
-  const __m128i blankAfterBlank = _mm_and_si128(blank, _mm_slli_si128(blank, 1));
-  auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, blankAfterBlank)));
-  if (lastGap && *p == ' ') stops |= 1;
-  return stops == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(stops));
+  // One signed compare of each byte plus one: below 0x21 are the control
+  // characters (0x01 to 0x20 then), 0x7F and 0xFF (which wrap to -128 and
+  // 0) and the bytes from 0x80 on (negative).
+  const __m128i special = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
+  return {static_cast<unsigned>(_mm_movemask_epi8(special)),
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))))};
 }
 #else
-std::size_t PlainRun(const char* p, const char* end, bool lastGap) {
-  return end - p >= 8 ? PlainEight(p, lastGap) : 0;
+Block Look(const char* p) {
+  Block b{0, 0};
+  for (unsigned i = 0; i < 16; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    b.special |= unsigned{c < 0x20 || c >= 0x7F} << i;
+    b.blank |= unsigned{c == ' '} << i;
+  }
+  return b;
 }
 #endif
 
@@ -148,74 +141,101 @@ std::string OneLine(std::string_view text) {
 
 namespace {
 
-// The conversion written through a pointer. With Grow, *out is the string
-// written into, from its size on, and gets more room as a byte beyond ASCII
-// needs it: room for the text's own size is room for the ASCII, which never
-// grows, and for every whole block copied, as it is still to read; a byte
-// beyond ASCII writes three bytes and gives up to two more than it takes,
-// so the first one short of that makes room for three bytes per byte left.
-// Without Grow (out null), to has room for a byte per byte of the text and two more
-// per byte from 0x80 on, which stays so as the text is read.
-template <bool Grow>
-char* OneLineUtf8(char* to, std::string* out, std::string_view ansi) {
-  char* begin = to;
-  char* limit = Grow ? out->data() + out->size() : nullptr;
+// The conversion into to, which has room for three bytes a byte of the text
+// (and, for a list, the separator once a line). Without list, the whole text
+// is one field. With list, each line (split at each CR and each LF) is an
+// item converted on its own, the empty ones left out and the others joined
+// by the separator: one pass over the bytes for all of them.
+char* Convert(char* to, std::string_view ansi, bool list, std::string_view separator) {
   const char* p = ansi.data();
   const char* const end = p + ansi.size();
+  char* const first = to;  // where the first item begins
+  char* item = to;         // where this item begins
   bool lastGap = true;
-  while (p < end) {
-    const std::size_t run = PlainRun(p, end, lastGap);
-    if (run > 0) {
-      // The whole block in one move: room enough, as it is still to read.
-      if (end - p >= 16) {
-        std::memcpy(to, p, 16);
-      } else {
-        std::memcpy(to, p, 8);
-      }
-      to += run;
-      p += run;
-      lastGap = p[-1] == ' ';
-      continue;
-    }
-    // The byte that ended the run, or one of the last few.
+  // The byte at p stops the copy: a byte beyond ASCII, a line end of a
+  // list, or a gap.
+  const auto stop = [&] {
     const auto c = static_cast<unsigned char>(*p++);
     if (c >= 0x80) {
-      const auto left = static_cast<std::size_t>(end - p);  // after this byte
-      if (Grow && static_cast<std::size_t>(limit - to) < left + 3) {
-        const auto at = static_cast<std::size_t>(to - out->data());
-        const auto from = static_cast<std::size_t>(begin - out->data());
-        out->resize(out->size() + 2 * (left + 1));
-        to = out->data() + at;
-        begin = out->data() + from;
-        limit = out->data() + out->size();
-      }
       // No byte of a character beyond ASCII is a gap.
       std::memcpy(to, AnsiUtf8Bytes.text[c - 0x80], 3);
       to += AnsiUtf8Bytes.length[c - 0x80];
       lastGap = false;
+    } else if (list && (c == '\r' || c == '\n')) {
+      // The item ends; one with text gets the separator after it, which
+      // the end takes back when no item follows.
+      if (to != item && to[-1] == ' ') --to;
+      if (to != item) {
+        if (separator.size() < 16) {
+          CopyShort(to, separator.data(), separator.size());
+        } else {
+          std::memcpy(to, separator.data(), separator.size());
+        }
+        to += separator.size();
+        item = to;
+      }
+      // Up to the next item's text, every gap and line end gives nothing:
+      // the LF of a CR LF is passed over here, not as a stop of its own.
+      while (p < end && IsGap(*p)) ++p;
+      lastGap = true;
+    } else {
+      // Only the first gap of a run is written, as a blank; the rest of
+      // the run (but a list's line end) is passed over here.
+      *to = ' ';
+      to += !lastGap;
+      while (p < end && IsGap(*p) && !(list && (*p == '\r' || *p == '\n'))) ++p;
+      lastGap = true;
+    }
+  };
+  // Sixteen bytes at a time, each block copied whole (room enough, as they
+  // are still to read) and kept up to its first stop.
+  while (end - p >= 16) {
+    const Block block = Look(p);
+    const unsigned stops = block.Stops(lastGap);
+    std::memcpy(to, p, 16);
+    if (stops == 0) {
+      p += 16;
+      to += 16;
+      lastGap = (block.blank >> 15) != 0;
       continue;
     }
-    const bool gap = IsGap(static_cast<char>(c));
-    *to = gap ? ' ' : static_cast<char>(c);
-    to += !(gap && lastGap);
-    lastGap = gap;
+    const auto run = static_cast<unsigned>(std::countr_zero(stops));
+    p += run;
+    to += run;
+    if (run > 0) lastGap = (block.blank >> (run - 1) & 1) != 0;
+    stop();
   }
-  if (to != begin && to[-1] == ' ') --to;
+  // The last few looked at in a copy, so that nothing past the text is
+  // read, and written exactly.
+  while (p < end) {
+    const auto left = static_cast<unsigned>(end - p);
+    char bytes[16] = {};
+    CopyShort(bytes, p, left);
+    const Block block = Look(bytes);
+    const auto run = static_cast<unsigned>(std::countr_zero(block.Stops(lastGap) | ~0u << left));
+    CopyShort(to, p, run);
+    p += run;
+    to += run;
+    if (run > 0) lastGap = (block.blank >> (run - 1) & 1) != 0;
+    if (run < left) stop();
+  }
+  if (to != item && to[-1] == ' ') --to;
+  if (to == item && item != first) to -= separator.size();
   return to;
 }
 
 }  // namespace
 
-char* PutOneLineUtf8(char* to, std::string_view ansi) {
-  return OneLineUtf8<false>(to, nullptr, ansi);
+char* PutOneLineUtf8(char* to, std::string_view ansi) { return Convert(to, ansi, false, {}); }
+
+char* PutOneLineUtf8List(char* to, std::string_view ansi, std::string_view separator) {
+  return Convert(to, ansi, true, separator);
 }
 
 void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
-  // The room starts exact, so a short item stays within the string's own
-  // buffer, and is cut to size at the end.
   const std::size_t start = out.size();
-  out.resize(start + ansi.size());
-  char* const to = OneLineUtf8<true>(out.data() + start, &out, ansi);
+  out.resize(start + 3 * ansi.size());
+  char* const to = PutOneLineUtf8(out.data() + start, ansi);
   out.resize(static_cast<std::size_t>(to - out.data()));
 }
 

@@ -1,6 +1,8 @@
 // Text helpers of the writers: the filters' 8-bit Windows-1252 text turned
 // into UTF-8 and made one line, and ASCII stems for keys.
 #pragma once
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,12 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi);
 // more for each byte from 0x80 on (3 * ansi.size() is always enough), all of
 // which it may write over; returns the end of what it wrote.
 char* PutOneLineUtf8(char* to, std::string_view ansi);
+// The items of a list (its lines, split at each CR and each LF), each as
+// PutOneLineUtf8 writes it, the empty ones left out and the others joined by
+// the separator, written from to on: room for three bytes a byte and the
+// separator once a line (3 * ansi.size() + separator.size() * (ansi.size() + 1)
+// is always enough).
+char* PutOneLineUtf8List(char* to, std::string_view ansi, std::string_view separator);
 // True when OneLine(Utf8FromAnsi(ansi)) is not empty: a byte that is neither
 // a control character nor a blank.
 bool HasOneLineText(std::string_view ansi);
@@ -30,3 +38,19 @@ bool HasOneLineText(std::string_view ansi);
 void AppendAsciiStem(std::string& out, std::string_view ansi);
 // What AppendAsciiStem appends for one byte ("" for none).
 std::string_view AsciiFold(char c);
+
+// Copies n bytes, n below 16, as two moves that may overlap: no call and no
+// loop for the short texts that most fields are.
+inline void CopyShort(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}

@@ -11,6 +11,7 @@
 
 #include "bibentry.h"
 #include "platform/visible.h"
+#include "text.h"
 #include "writer.h"
 
 namespace {
@@ -82,6 +83,32 @@ Prefix FirstCharacters(std::string_view utf8, std::size_t limit) {
   return n;
 }
 
+// The bytes of the first limit characters of UTF-8 text when those bytes
+// (the first min(limit, size)) are all ASCII, one character each; else 0.
+// Sixteen bytes at a time where SSE2 is there, else eight; the last few in
+// a zeroed copy.
+std::size_t AsciiReach(std::string_view utf8, std::size_t limit) {
+  const std::size_t n = std::min(limit, utf8.size());
+  const char* const p = utf8.data();
+  std::size_t i = 0;
+  bool wide = false;  // a byte from 0x80 on
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; n - i >= 16; i += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  wide = _mm_movemask_epi8(any) != 0;
+#endif
+  std::uint64_t block = 0, bits = 0;
+  for (; n - i >= 8; i += 8) {
+    std::memcpy(&block, p + i, 8);
+    bits |= block;
+  }
+  char last[8] = {};
+  CopyShort(last, p + i, n - i);
+  std::memcpy(&block, last, 8);
+  bits |= block;
+  return wide || (bits & 0x8080808080808080u) != 0 ? 0 : n;
+}
+
 const char* KindName(EntryKind kind) {
   switch (kind) {
     case EntryKind::Article: return "Article";
@@ -98,10 +125,18 @@ class TextWriter : public ReferenceWriter {
   explicit TextWriter(OutputSink& out) : out_(out), terminal_(out.Terminal()) {}
 
   void Write(const Reference& ref) override {
-    if (!Delivered(ref)) return;
-    // Each field is turned into UTF-8 as it is written, into room of its
-    // own: no Entry, no string per item.
-    const EntrySource s = SourceOf(ref);
+    if (Delivered(ref)) WriteSource(SourceOf(ref));
+  }
+
+  // The texts are read where the filter keeps them; no copy is needed.
+  void WriteRecord(const RecordView& record, Reference& ref) override {
+    if (Delivered(ref)) WriteSource(SourceOf(record));
+  }
+
+ private:
+  // Each field is turned into UTF-8 as it is written, into room of its
+  // own: no Entry, no string per item.
+  void WriteSource(const EntrySource& s) {
     text_.assign(count_ == 0 ? 0 : 1, '\n');
     text_ += std::to_string(++count_);
     text_ += ". ";
@@ -124,8 +159,8 @@ class TextWriter : public ReferenceWriter {
     out_.Put(text_);
   }
 
- private:
-  // Words wrapped at Width, continuation lines indented under the value.
+  // Words wrapped at Width, continuation lines indented under the value,
+  // one line of text as the conversion gives it.
   void Line(const char* label, std::string_view value) {
     if (value.empty()) return;
     const std::size_t lineStart = text_.size();
@@ -140,11 +175,19 @@ class TextWriter : public ReferenceWriter {
     // Where a line's reach has single blanks (as every value of an entry
     // has), the line is the words up to the last blank within reach of the
     // width, copied whole, or a first word too long for it standing alone.
+    // Every value is a converted one, with no two blanks side by side, so
+    // a line's reach that is ASCII needs no count of characters or blanks:
+    // its bytes are its characters.
     const std::size_t room = Width > indent ? Width - indent : 0;
     for (std::size_t pos = 0; pos < value.size();) {
       while (pos < value.size() && value[pos] == ' ') ++pos;  // empty words begin no line
       const std::string_view rest = value.substr(pos);
-      const Prefix reach = FirstCharacters(rest, room + 1);
+      Prefix reach;
+      if (const std::size_t ascii = room > 0 ? AsciiReach(rest, room + 1) : 0; ascii > 0) {
+        reach.bytes = reach.characters = ascii;
+      } else {
+        reach = FirstCharacters(rest, room + 1);
+      }
       if (reach.blankPair || room == 0) {
         pos = WrapOneLine(value, pos, indent);
         continue;
@@ -202,6 +245,9 @@ class TextWriter : public ReferenceWriter {
   }
 
   void NewLine(std::size_t indent) {
+    // The line end and the indent in one piece of a text made once.
+    static const std::string breakAndBlanks = "\n" + std::string(80, ' ');
+    if (indent < breakAndBlanks.size()) return void(text_.append(breakAndBlanks.data(), 1 + indent));
     text_ += '\n';
     text_.append(indent, ' ');
   }

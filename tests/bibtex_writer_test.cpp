@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "support/filter_record.h"
 #include "writer.h"
 
 namespace {
@@ -51,6 +53,20 @@ TEST(BibtexEscaping, EverySpecialAtEveryOffsetAndNothingBesideThem) {
   }
 }
 
+// A byte beside the specials' ranges ahead of a special, in the same block
+// of sixteen or an earlier one, leaves that special escaped.
+TEST(BibtexEscaping, ASpecialAfterItsNeighboursIsEscaped) {
+  const std::string base = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (const std::string neighbour : {"[", "]", "|", "\x7F"}) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      const std::string abstract = neighbour + base.substr(0, at) + "&" + base.substr(at);
+      const std::string shown = neighbour == "\x7F" ? "" : neighbour;  // a gap at the start gives nothing
+      const std::string expected = "  abstract = {" + shown + base.substr(0, at) + "\\&" + base.substr(at) + "},";
+      EXPECT_EQ(AbstractLine(abstract), expected) << abstract;
+    }
+  }
+}
+
 // A name's family and given parts are escaped each on its own: a brace in
 // one pairs with none in the other, whether or not the name is written
 // "Family, Given" as it stands.
@@ -75,6 +91,81 @@ TEST(BibtexEscaping, KeywordsAreEscapedEachOnItsOwn) {
       {"x, y\r\nz", "  keywords = {{x, y}, z},"},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldLine("keywords", "Unknown!", "", c.keywords), c.line) << c.keywords;
+}
+
+// A word that must keep its case is braced wherever its capital falls in
+// a block of the title, the capitals beyond ASCII too; a word with a
+// capital only at its start, or none, is not, and a word that begins with
+// a command gets two pairs.
+TEST(BibtexTitles, EachWordWithAnInnerCapitalIsBracedAtEveryOffset) {
+  const struct {
+    std::string word, written;
+  } cases[] = {
+      {"TiO2", "{TiO2}"},
+      {"pH", "{pH}"},
+      {"29Si", "{29Si}"},
+      {"Hartree-Fock", "{Hartree-Fock}"},
+      {"d\xC9" "F", "{d\xC3\x89" "F}"},
+      {"m\xDCller", "{m\xC3\x9Cller}"},
+      {"_aB", "{{\\_aB}}"},
+      {"Xray", "Xray"},
+      {"\xC9tudes", "\xC3\x89tudes"},
+      {"caf\xE9", "caf\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+      const std::string before = n == 0 ? "" : std::string(n, 'x') + " ";
+      Reference ref;
+      ref.status = 1;
+      ref.kind = 0;
+      ref.slots.assign(13, std::string());
+      ref.slots[0] = "Unknown!";
+      ref.slots[2] = before + c.word + " and more words after it";
+      StringSink out;
+      MakeWriter("bibtex", out)->Write(ref);
+      const std::string line = "\n  title = {" + before + c.written + " and more words after it},\n";
+      EXPECT_NE(out.Text().find(line), std::string::npos) << out.Text();
+    }
+  }
+}
+
+// BibTeX as the host writes it, from the filter's record where it lies, is
+// BibTeX from the record's copy, keys and all.
+TEST(BibtexRecords, WrittenFromTheFiltersRecordAsFromItsCopy) {
+  const auto records = [] {
+    std::vector<FilterRecord> r;
+    r.emplace_back(LoadMore, KindArticle, std::vector<std::optional<std::string>>{
+        "M\xFCller, Hans\r\n\r\nSmith, J., Jr.", "1995", "A TiO2 study", "J. Chem. & Eng.", "7", "1",
+        "12-19", "50 % of it", "a\r\nb, c", "", "Addr", "Ed, An", ""});
+    r.emplace_back(LoadMore, KindArticle, std::vector<std::optional<std::string>>{
+        "M\xFCller, Hans", "1995", "A TiO2 study", "J", "", "", "", "", "", "", "", "", ""});
+    r.emplace_back(LoadNone, KindArticle, std::vector<std::optional<std::string>>{
+        "Declined, A", "1991", "Not delivered", "", "", "", "", "", "", "", "", "", ""});
+    r.emplace_back(LoadLast, KindBook, std::vector<std::optional<std::string>>{
+        "Jensen, E", "1992", std::nullopt, "A book", "", "", "", std::nullopt, "x\r\ny", std::nullopt,
+        "Kyoto", "Book"});
+    return r;
+  };
+  const std::string copied = WrittenRecords("bibtex", records(), true);
+  EXPECT_EQ(WrittenRecords("bibtex", records(), false), copied);
+  EXPECT_NE(copied.find("@article{muller1995tio2a,"), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("Declined"), std::string::npos) << copied;
+}
+
+// A name holding the word "and", in any case and anywhere, is braced whole
+// so that BibTeX does not split it there; "and" inside a word is no word.
+TEST(BibtexNames, TheWordAndAnywhereBracesTheName) {
+  const struct {
+    std::string name, line;
+  } cases[] = {
+      {"And Co, B", "  author = {{And Co, B}},"},
+      {"Smith AND Sons, B", "  author = {{Smith AND Sons, B}},"},
+      {"Smith, B and", "  author = {{Smith, B and}},"},
+      {"Anderson, Brand", "  author = {Anderson, Brand},"},
+      {"Sand, Andy", "  author = {Sand, Andy},"},
+      {"Smith, andre", "  author = {Smith, andre},"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FieldLine("author", c.name, ""), c.line) << c.name;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ set_target_properties(host_count_plugin PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CM
 
 refimport_test(host_tests SOURCES host_golden_test.cpp host_cli_test.cpp host_output_test.cpp host_input_test.cpp
   host_detect_test.cpp host_json_test.cpp text_test.cpp text_writer_test.cpp bibtex_writer_test.cpp
+  ris_writer_test.cpp
   host_roundtrip_test.cpp host_progress_test.cpp host_plugin_test.cpp csljson_writer_test.cpp LIBS hostcore)
 target_compile_definitions(host_tests PRIVATE
   STOP_PLUGIN="$<TARGET_FILE:host_stop_plugin>"

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "text.h"
 
@@ -72,6 +73,84 @@ TEST(FieldConversion, StaysInsideThreeBytesPerByteInPlace) {
     char* const end = PutOneLineUtf8(room.get(), c);
     EXPECT_EQ(std::string(room.get(), static_cast<std::size_t>(end - room.get())), OneLine(Utf8FromAnsi(c))) << c;
     EXPECT_EQ(HasOneLineText(c), end != room.get()) << c;
+  }
+}
+
+// Texts of every length up to a few blocks, with each piece at each place:
+// the short texts and the last few bytes of a long one are read through a
+// copy and written exactly, in room of just three bytes a byte.
+TEST(FieldConversion, GivesOneLineOfTheUtf8AtEveryLengthInExactRoom) {
+  const std::string base = "abcdefgh ijklmno pqrstuv wxyz! 0123456789";
+  const std::string pieces[] = {"", " ", "  ", "\t", "\r\n", " \x01 ", "\xE9", "\x81 ", " \xE9\xE9"};
+  for (const std::string& piece : pieces) {
+    for (std::size_t n = 0; n <= base.size(); ++n) {
+      for (std::size_t at = 0; at <= n; ++at) {
+        const std::string text = base.substr(0, at) + piece + base.substr(at, n - at);
+        const auto room = std::make_unique<char[]>(3 * text.size() + (text.empty() ? 1 : 0));
+        char* const end = PutOneLineUtf8(room.get(), text);
+        EXPECT_EQ(std::string(room.get(), end), OneLine(Utf8FromAnsi(text))) << '"' << text << '"';
+      }
+    }
+  }
+}
+
+// What the list conversion must give: the lines split at each CR and each
+// LF, each made one line of UTF-8, the empty ones left out.
+std::string ListOneByOne(const std::string& ansi, const std::string& separator) {
+  std::vector<std::string> items;
+  std::string line;
+  for (std::size_t i = 0; i <= ansi.size(); ++i) {
+    if (i < ansi.size() && ansi[i] != '\r' && ansi[i] != '\n') {
+      line += ansi[i];
+      continue;
+    }
+    if (const std::string item = OneLine(Utf8FromAnsi(line)); !item.empty()) items.push_back(item);
+    line.clear();
+  }
+  std::string joined;
+  for (const std::string& item : items) joined += (joined.empty() ? "" : separator) + item;
+  return joined;
+}
+
+std::string ListInExactRoom(const std::string& ansi, const std::string& separator) {
+  const auto room = std::make_unique<char[]>(3 * ansi.size() + separator.size() * (ansi.size() + 1));
+  return std::string(room.get(), PutOneLineUtf8List(room.get(), ansi, separator));
+}
+
+TEST(ListConversion, GivesEachLineAsItsOwnFieldJoinedBySeparators) {
+  const std::string cases[] = {
+      "",
+      "\r\n",
+      "\r\n\r\n\n\r",
+      "one",
+      "one\r\ntwo",
+      "one\rtwo\nthree",
+      "one\r\n\r\ntwo\r\n",
+      "\r\n  \r\n\t\r\nlast",
+      " one \r\n two\t\r\n  ",
+      "tab before the end\t\r\nnext",
+      "a\x01\r\nb\x7F\nc",
+      "M\xFCller, Hans-J\xFCrgen\r\n\xC5ngstr\xF6m, E",
+      "a first item well over sixteen bytes\r\nand a second one as long as that",
+      std::string(20, '\xE9') + "\r\n" + std::string(20, ' ') + "\r\nx",
+  };
+  for (const std::string separator : {"\n", "; ", "\r\nKW  - ", "a separator over sixteen bytes"}) {
+    for (const std::string& c : cases) EXPECT_EQ(ListInExactRoom(c, separator), ListOneByOne(c, separator)) << c;
+  }
+}
+
+// A line end at each place of a text several blocks long, and two items
+// ending at each place of a block.
+TEST(ListConversion, SplitsAtLineEndsAtEveryBlockOffset) {
+  const std::string base = "abcdefgh ijklmno pqrstuv wxyz! 0123456789 ABCDEFG";
+  const std::string ends[] = {"\r\n", "\n", "\r", " \r\n ", "\r\n\r\n", "\t\r", "\xE9\r\n"};
+  for (const std::string& end : ends) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      const std::string text = base.substr(0, at) + end + base.substr(at);
+      EXPECT_EQ(ListInExactRoom(text, "; "), ListOneByOne(text, "; ")) << '"' << text << '"';
+      const std::string two = base.substr(0, at) + end + base.substr(0, at) + end;
+      EXPECT_EQ(ListInExactRoom(two, "; "), ListOneByOne(two, "; ")) << '"' << two << '"';
+    }
   }
 }
 
