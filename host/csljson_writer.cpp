@@ -53,9 +53,19 @@ class CslJsonWriter : public ReferenceWriter {
   // and each piece of the item written in place into the output, in room
   // for its longest: no Entry, no string per item.
   void Write(const Reference& ref) override {
-    if (!Delivered(ref)) return;
-    const EntrySource s = SourceOf(ref);
-    KeyStem(ref, s, stem_);
+    if (Delivered(ref)) WriteSource(SourceOf(ref));
+  }
+
+  // The texts are read where the filter keeps them; no copy is needed.
+  void WriteRecord(const RecordView& record, Reference& ref) override {
+    if (Delivered(ref)) WriteSource(SourceOf(record));
+  }
+
+  void End() override { out_.Put(count_ == 0 ? "]\n" : "\n]\n"); }
+
+ private:
+  void WriteSource(const EntrySource& s) {
+    KeyStem(s, stem_);
     const std::string_view id = keys_.Next(stem_);
     char* const start = out_.Room(PieceBound + JsonLiteralBound(id.size()));
     char* out = start;
@@ -84,9 +94,6 @@ class CslJsonWriter : public ReferenceWriter {
     out_.Put("}");
   }
 
-  void End() override { out_.Put(count_ == 0 ? "]\n" : "\n]\n"); }
-
- private:
   void Keep(const char* start, const char* end) { out_.Keep(static_cast<std::size_t>(end - start)); }
 
   // The names as a list of CSL name objects, each written as one piece;

@@ -132,22 +132,8 @@ TEST(BibtexTitles, EachWordWithAnInnerCapitalIsBracedAtEveryOffset) {
 // BibTeX as the host writes it, from the filter's record where it lies, is
 // BibTeX from the record's copy, keys and all.
 TEST(BibtexRecords, WrittenFromTheFiltersRecordAsFromItsCopy) {
-  const auto records = [] {
-    std::vector<FilterRecord> r;
-    r.emplace_back(LoadMore, KindArticle, std::vector<std::optional<std::string>>{
-        "M\xFCller, Hans\r\n\r\nSmith, J., Jr.", "1995", "A TiO2 study", "J. Chem. & Eng.", "7", "1",
-        "12-19", "50 % of it", "a\r\nb, c", "", "Addr", "Ed, An", ""});
-    r.emplace_back(LoadMore, KindArticle, std::vector<std::optional<std::string>>{
-        "M\xFCller, Hans", "1995", "A TiO2 study", "J", "", "", "", "", "", "", "", "", ""});
-    r.emplace_back(LoadNone, KindArticle, std::vector<std::optional<std::string>>{
-        "Declined, A", "1991", "Not delivered", "", "", "", "", "", "", "", "", "", ""});
-    r.emplace_back(LoadLast, KindBook, std::vector<std::optional<std::string>>{
-        "Jensen, E", "1992", std::nullopt, "A book", "", "", "", std::nullopt, "x\r\ny", std::nullopt,
-        "Kyoto", "Book"});
-    return r;
-  };
-  const std::string copied = WrittenRecords("bibtex", records(), true);
-  EXPECT_EQ(WrittenRecords("bibtex", records(), false), copied);
+  const std::string copied = WrittenRecords("bibtex", SampleRecords(), true);
+  EXPECT_EQ(WrittenRecords("bibtex", SampleRecords(), false), copied);
   EXPECT_NE(copied.find("@article{muller1995tio2a,"), std::string::npos) << copied;
   EXPECT_EQ(copied.find("Declined"), std::string::npos) << copied;
 }

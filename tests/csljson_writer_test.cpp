@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "support/filter_record.h"
 #include "writer.h"
 
 namespace {
@@ -86,3 +87,10 @@ TEST(CslJsonPieces, TextsOfEscapesOnlyFitTheRoomEachPieceAsks) {
 }
 
 }  // namespace
+
+TEST(CslJsonRecords, WrittenFromTheFiltersRecordAsFromItsCopy) {
+  const std::string copied = WrittenRecords("csl-json", SampleRecords(), true);
+  EXPECT_EQ(WrittenRecords("csl-json", SampleRecords(), false), copied);
+  EXPECT_NE(copied.find("{\"id\":\"muller1995tio2a\",\"type\":\"article-journal\""), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("Declined"), std::string::npos) << copied;
+}

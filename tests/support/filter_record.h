@@ -49,3 +49,20 @@ inline std::string WrittenRecords(const std::string& format, const std::vector<F
   writer->End();
   return out.Text();
 }
+
+// Four records: two delivered articles (names, lists, specials, 8-bit text),
+// one declined, and a last one, a book with slots the filter left null.
+inline std::vector<FilterRecord> SampleRecords() {
+  std::vector<FilterRecord> r;
+  r.emplace_back(LoadMore, KindArticle, std::vector<std::optional<std::string>>{
+      "M\xFCller, Hans\r\n\r\nSmith, J., Jr.", "1995", "A TiO2 study", "J. Chem. & Eng.", "7", "1",
+      "12-19", "50 % of it", "a\r\nb, c", "", "Addr", "Ed, An", ""});
+  r.emplace_back(LoadMore, KindArticle, std::vector<std::optional<std::string>>{
+      "M\xFCller, Hans", "1995", "A TiO2 study", "J", "", "", "", "", "", "", "", "", ""});
+  r.emplace_back(LoadNone, KindArticle, std::vector<std::optional<std::string>>{
+      "Declined, A", "1991", "Not delivered", "", "", "", "", "", "", "", "", "", ""});
+  r.emplace_back(LoadLast, KindBook, std::vector<std::optional<std::string>>{
+      "Jensen, E", "1992", std::nullopt, "A book", "", "", "", std::nullopt, "x\r\ny", std::nullopt,
+      "Kyoto", "Book"});
+  return r;
+}
