@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 // For each "{" and "}" of the text, whether it has a partner: a "{" closed
 // by a later "}". BibTeX counts "\{" as a brace too, so only paired braces
 // may be written that way.
@@ -120,11 +122,11 @@ void AppendTex(std::string& out, std::string_view text, std::size_t begin, std::
     const char c = text[i];
     const bool isPaired = !paired.empty() && paired[i];
     switch (c) {
-      case '{': out += isPaired ? "\\{" : "\\textbraceleft{}"; break;
-      case '}': out += isPaired ? "\\}" : "\\textbraceright{}"; break;
-      case '\\': out += "\\textbackslash{}"; break;
-      case '~': out += "\\textasciitilde{}"; break;
-      case '^': out += "\\textasciicircum{}"; break;
+      case '{': out += isPaired ? "\\{"sv : "\\textbraceleft{}"sv; break;
+      case '}': out += isPaired ? "\\}"sv : "\\textbraceright{}"sv; break;
+      case '\\': out += "\\textbackslash{}"sv; break;
+      case '~': out += "\\textasciitilde{}"sv; break;
+      case '^': out += "\\textasciicircum{}"sv; break;
       default:
         out += '\\';
         out += c;
@@ -203,9 +205,9 @@ void AppendTitle(std::string& out, std::string_view text) {
     if (KeepsItsCase(text, begin, end)) {
       AppendTex(out, text, run, begin, paired);
       const bool command = IsTexSpecial(text[begin]);
-      out += command ? "{{" : "{";
+      out += command ? "{{"sv : "{"sv;
       AppendTex(out, text, begin, end, paired);
-      out += command ? "}}" : "}";
+      out += command ? "}}"sv : "}"sv;
       run = end;
     }
     i = end;
@@ -243,10 +245,10 @@ void AppendName(std::string& out, std::string_view name, NameParts& n, bool plai
   if (plain && n.literal.empty() && !n.family.empty() && !HasWordAnd(name)) {
     out += n.family;
     if (!n.suffix.empty()) {
-      out += ", ";
+      out += ", "sv;
       out += n.suffix;
     }
-    out += ", ";
+    out += ", "sv;
     out += n.given;
     return;
   }
@@ -266,10 +268,10 @@ void AppendName(std::string& out, std::string_view name, NameParts& n, bool plai
   }
   AppendEscaped(out, n.family);
   if (!n.suffix.empty()) {
-    out += ", ";
+    out += ", "sv;
     AppendEscaped(out, n.suffix);
   }
-  out += ", ";
+  out += ", "sv;
   AppendEscaped(out, n.given);
 }
 
@@ -280,7 +282,7 @@ void AppendNames(std::string& out, std::string_view list, FieldText& field, Name
   const bool plain = NoTexSpecial(list);  // the conversion makes no special
   ForEachItem(field.List(list, "\n"), [&](std::string_view name) {
     const std::size_t before = out.size();
-    if (before != start) out += " and ";
+    if (before != start) out += " and "sv;
     const std::size_t at = out.size();
     AppendName(out, name, n, plain);
     if (out.size() == at) out.resize(before);  // a name that gives nothing: no " and " for it
@@ -299,7 +301,7 @@ void AppendKeywords(std::string& out, std::string_view list, FieldText& field) {
   ForEachLine(list, [&](std::string_view line) {
     const std::string_view word = field.Field(line);
     if (word.empty()) return;
-    if (out.size() != start) out += ", ";
+    if (out.size() != start) out += ", "sv;
     const bool comma = word.find(',') != std::string::npos;
     if (comma) out += '{';
     AppendEscaped(out, word);
@@ -337,12 +339,12 @@ class BibtexWriter : public ReferenceWriter {
   // own: no Entry, no string per item.
   void WriteSource(const EntrySource& s) {
     const std::string_view type = EntryType(s);
-    text_ = "@";
+    text_ = "@"sv;
     text_ += type;
     text_ += '{';
     KeyStem(s, stem_);
     text_ += keys_.Next(stem_);
-    text_ += ",\n";
+    text_ += ",\n"sv;
     std::size_t at = Open("author");
     AppendNames(text_, s.authors, field_, name_);
     Close(at);
@@ -368,7 +370,7 @@ class BibtexWriter : public ReferenceWriter {
     // One text: a brace of the first page may pair with one of the last.
     pages_ = pages.first;
     if (!pages.last.empty()) {
-      pages_ += "--";
+      pages_ += "--"sv;
       pages_ += pages.last;
     }
     Line("pages", pages_);
@@ -377,17 +379,17 @@ class BibtexWriter : public ReferenceWriter {
     at = Open("keywords");
     AppendKeywords(text_, s.keywords, field_);
     Close(at);
-    text_ += "}\n\n";
+    text_ += "}\n\n"sv;
     out_.Put(text_);
   }
 
   // A field is opened, its value appended, and closed; one whose value
   // came out empty is taken back whole.
-  std::size_t Open(const char* name) {
+  std::size_t Open(std::string_view name) {
     const std::size_t at = text_.size();
-    text_ += "  ";
+    text_ += "  "sv;
     text_ += name;
-    text_ += " = {";
+    text_ += " = {"sv;
     valueStart_ = text_.size();
     return at;
   }
@@ -395,11 +397,11 @@ class BibtexWriter : public ReferenceWriter {
     if (text_.size() == valueStart_) {
       text_.resize(at);
     } else {
-      text_ += "},\n";
+      text_ += "},\n"sv;
     }
   }
   // A field of UTF-8 text.
-  void Line(const char* name, std::string_view value) {
+  void Line(std::string_view name, std::string_view value) {
     if (value.empty()) return;
     const std::size_t at = Open(name);
     AppendEscaped(text_, value);
@@ -408,7 +410,7 @@ class BibtexWriter : public ReferenceWriter {
   // A field of 8-bit text, turned into UTF-8 and one line. With no TeX
   // special in it, it is copied as the conversion gives it: that makes no
   // ASCII byte that was not there, so nothing is left to escape.
-  void Field(const char* name, std::string_view ansi) {
+  void Field(std::string_view name, std::string_view ansi) {
     const std::string_view value = field_.Field(ansi);
     if (value.empty()) return;
     const std::size_t at = Open(name);
