@@ -51,6 +51,20 @@ TEST(FieldConversion, GivesOneLineOfTheUtf8AtEveryBlockOffset) {
   }
 }
 
+// The same over a text of more than two blocks of 32 bytes (the width a long
+// field is read at), so that a run of gaps or a wide byte meets each edge
+// between them and the narrower blocks and the tail after them.
+TEST(FieldConversion, GivesOneLineOfTheUtf8AtEveryWideBlockOffset) {
+  const std::string base = "The abstract of a paper runs long, word after word, wrapped into lines.";
+  const std::string pieces[] = {" ", "  ", "\r\n   ", " \x01", "\xE9", "\x9D ", " \xE9\xE9 "};
+  for (const std::string& piece : pieces) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      const std::string text = base.substr(0, at) + piece + base.substr(at);
+      EXPECT_EQ(Converted(text), OneLine(Utf8FromAnsi(text))) << '"' << text << '"';
+    }
+  }
+}
+
 // What out held before is kept, and is no gap of the text: a blank at the
 // text's start is dropped even after a word.
 TEST(FieldConversion, AppendsAfterWhatTheBufferHolds) {
