@@ -281,5 +281,13 @@ constexpr FoldTable Folds;
 std::string_view AsciiFold(char c) { return Folds.fold[static_cast<unsigned char>(c)]; }
 
 void AppendAsciiStem(std::string& out, std::string_view ansi) {
-  for (const char c : ansi) out += AsciiFold(c);
+  // Most bytes fold to one letter or none: those without a string append.
+  for (const char c : ansi) {
+    const std::string_view fold = Folds.fold[static_cast<unsigned char>(c)];
+    if (fold.size() == 1) {
+      out.push_back(fold[0]);
+    } else if (!fold.empty()) {
+      out += fold;
+    }
+  }
 }

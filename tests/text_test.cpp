@@ -108,6 +108,23 @@ TEST(FieldConversion, GivesOneLineOfTheUtf8AtEveryLengthInExactRoom) {
   }
 }
 
+// Letters and digits kept lower-case, accented letters folded to one base
+// letter or two, every other byte dropped; appended after what out holds.
+TEST(AsciiStems, FoldEachByteToItsLettersAndDropTheRest) {
+  const struct {
+    std::string ansi, stem;
+  } cases[] = {
+      {"M\xFCller", "muller"},         {"\xC6sop", "aesop"},  {"Stra\xDF" "e", "strasse"},
+      {"\x8C" "uvre \x9C", "oeuvreoe"}, {"\xDEor", "thor"},   {"O'Connor-1 \xD7\x80", "oconnor1"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    AppendAsciiStem(out, c.ansi);
+    EXPECT_EQ(out, "x" + c.stem) << c.ansi;
+  }
+}
+
 // What the list conversion must give: the lines split at each CR and each
 // LF, each made one line of UTF-8, the empty ones left out.
 std::string ListOneByOne(const std::string& ansi, const std::string& separator) {
