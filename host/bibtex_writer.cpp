@@ -87,19 +87,32 @@ const char* NextTexSpecial(const char* p, const char* const end) {
 // and the bytes that with 0x20 set are 0x7B to 0x7F (the other specials,
 // and "[", "]", "|" and 0x7F with them). A block with none holds no
 // special; the first that has one is looked at exactly.
-bool MaybeSpecial(const char* p) {
+__m128i MaybeSpecialBytes(const char* p) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i low = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x22)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x27)));
   const __m128i high = _mm_cmpgt_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x7A));
-  return _mm_movemask_epi8(_mm_or_si128(low, high)) != 0;
+  return _mm_or_si128(low, high);
+}
+bool MaybeSpecial(const char* p) { return _mm_movemask_epi8(MaybeSpecialBytes(p)) != 0; }
+// The same of 64 bytes, with one test for all four blocks: an abstract is
+// mostly passed over.
+bool MaybeSpecial64(const char* p) {
+  const __m128i any = _mm_or_si128(_mm_or_si128(MaybeSpecialBytes(p), MaybeSpecialBytes(p + 16)),
+                                   _mm_or_si128(MaybeSpecialBytes(p + 32), MaybeSpecialBytes(p + 48)));
+  return _mm_movemask_epi8(any) != 0;
 }
 
 bool NoTexSpecial(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  for (; end - p >= 64; p += 64)
+    if (MaybeSpecial64(p)) return NextTexSpecial(p, end) == end;
   for (; end - p >= 16; p += 16)
     if (MaybeSpecial(p)) return NextTexSpecial(p, end) == end;
   if (p == end) return true;
+  // The last 16 bytes of a longer text: those before p were passed over
+  // already and may be looked at again.
+  if (text.size() >= 16) return !MaybeSpecial(end - 16) || NextTexSpecial(p, end) == end;
   char block[16] = {};  // no zero byte may be special
   CopyShort(block, p, static_cast<std::size_t>(end - p));
   return !MaybeSpecial(block) || NextTexSpecial(p, end) == end;

@@ -97,11 +97,11 @@ class CslJsonWriter : public ReferenceWriter {
   void Keep(const char* start, const char* end) { out_.Keep(static_cast<std::size_t>(end - start)); }
 
   // The names as a list of CSL name objects, each written as one piece;
-  // none at all, no member.
+  // none at all, no member. All of them are converted at once.
   void Names(std::string_view member, std::string_view list) {
     bool any = false;
-    ForEachLine(list, [&](std::string_view line) {
-      ParseName(field_.Field(line), name_);
+    ForEachItem(field_.List(list, "\n"), [&](std::string_view name) {
+      ParseName(name, name_);
       if (name_.literal.empty() && name_.family.empty()) return;
       char* const start = out_.Room(PieceBound + member.size() + JsonLiteralBound(name_.literal.size()) +
                                     JsonLiteralBound(name_.family.size()) + JsonLiteralBound(name_.given.size()) +

@@ -66,11 +66,11 @@ bool IsGap(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 // copies as they are (control characters and the bytes from 0x80 on), and
 // the blanks, which it copies but after another gap.
 struct Block {
-  unsigned special;
-  unsigned blank;
+  std::uint32_t special;
+  std::uint32_t blank;
   // The bytes not copied as they are: the special ones and each blank
   // after a gap (lastGap: the byte before the block was one).
-  unsigned Stops(bool lastGap) const { return special | (blank & ((blank << 1) | unsigned{lastGap})); }
+  std::uint32_t Stops(bool lastGap) const { return special | (blank & ((blank << 1) | std::uint32_t{lastGap})); }
 };
 
 #if defined(__SSE2__)
@@ -94,6 +94,14 @@ Block Look(const char* p) {
   return b;
 }
 #endif
+
+// Thirty-two bytes as one block: half the loop's work a byte where a text
+// runs long without a stop, as abstracts do.
+Block Look32(const char* p) {
+  const Block low = Look(p);
+  const Block high = Look(p + 16);
+  return {low.special | high.special << 16, low.blank | high.blank << 16};
+}
 
 // Base letters of the Windows-1252 letters 0xC0 to 0xFF ("" for no letter).
 constexpr const char* UpperFold[64] = {
@@ -187,24 +195,29 @@ char* Convert(char* to, std::string_view ansi, bool list, std::string_view separ
       lastGap = true;
     }
   };
-  // Sixteen bytes at a time, each block copied whole (room enough, as they
-  // are still to read) and kept up to its first stop.
-  while (end - p >= 16) {
-    const Block block = Look(p);
-    const unsigned stops = block.Stops(lastGap);
-    std::memcpy(to, p, 16);
+  // A block of width bytes at p, copied whole (room enough, as they are
+  // still to read) and kept up to its first stop.
+  const auto take = [&](const Block& block, unsigned width) {
+    const std::uint32_t stops = block.Stops(lastGap);
+    std::memcpy(to, p, width);
     if (stops == 0) {
-      p += 16;
-      to += 16;
-      lastGap = (block.blank >> 15) != 0;
-      continue;
+      p += width;
+      to += width;
+      lastGap = (block.blank >> (width - 1)) != 0;
+      return;
     }
     const auto run = static_cast<unsigned>(std::countr_zero(stops));
     p += run;
     to += run;
     if (run > 0) lastGap = (block.blank >> (run - 1) & 1) != 0;
     stop();
+  };
+  // A list's items are short (names, keywords): the wider block would
+  // mostly be looked at again after the first line end.
+  if (!list) {
+    while (end - p >= 32) take(Look32(p), 32);
   }
+  while (end - p >= 16) take(Look(p), 16);
   // The last few looked at in a copy, so that nothing past the text is
   // read, and written exactly.
   while (p < end) {
@@ -268,5 +281,13 @@ constexpr FoldTable Folds;
 std::string_view AsciiFold(char c) { return Folds.fold[static_cast<unsigned char>(c)]; }
 
 void AppendAsciiStem(std::string& out, std::string_view ansi) {
-  for (const char c : ansi) out += AsciiFold(c);
+  // Most bytes fold to one letter or none: those without a string append.
+  for (const char c : ansi) {
+    const std::string_view fold = Folds.fold[static_cast<unsigned char>(c)];
+    if (fold.size() == 1) {
+      out.push_back(fold[0]);
+    } else if (!fold.empty()) {
+      out += fold;
+    }
+  }
 }

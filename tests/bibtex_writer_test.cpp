@@ -53,6 +53,23 @@ TEST(BibtexEscaping, EverySpecialAtEveryOffsetAndNothingBesideThem) {
   }
 }
 
+// The same over a value of more than one stretch of 64 bytes (the width a
+// value with no special is passed over at) and its last few, told as its
+// last 16: a special or a neighbour of theirs at each place.
+TEST(BibtexEscaping, ASpecialAtEveryOffsetOfALongValue) {
+  const std::string base =
+      "The abstract of a paper runs long, word after word, wrapped into lines of the record 0123.";
+  const struct {
+    std::string byte, written;
+  } cases[] = {{"#", "\\#"}, {"&", "\\&"}, {"_", "\\_"}, {"}", "\\textbraceright{}"}, {"|", "|"}, {"[", "["}};
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      const std::string expected = "  abstract = {" + base.substr(0, at) + c.written + base.substr(at) + "},";
+      EXPECT_EQ(AbstractLine(base.substr(0, at) + c.byte + base.substr(at)), expected) << at;
+    }
+  }
+}
+
 // A byte beside the specials' ranges ahead of a special, in the same block
 // of sixteen or an earlier one, leaves that special escaped.
 TEST(BibtexEscaping, ASpecialAfterItsNeighboursIsEscaped) {

@@ -65,6 +65,31 @@ TEST(JsonLiterals, EachByteIsEscapedAtEveryPlaceInTextsOfEveryLength) {
   }
 }
 
+// Texts long enough for the stretches of four blocks that a plain text is
+// passed over at, with the byte on each side of their edges and in the
+// blocks and the tail after them.
+TEST(JsonLiterals, EachByteIsEscapedAtEveryPlaceInLongTexts) {
+  std::string plain;
+  while (plain.size() < 140) plain += "Plain words of a long abstract, ";
+  for (const ByteCase& c : Bytes) {
+    for (const std::size_t length : {63u, 64u, 65u, 96u, 127u, 128u, 129u, 140u}) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string text = plain.substr(0, length);
+        text[at] = c.byte;
+        SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(c.byte)) + " at " + std::to_string(at) +
+                     " of " + std::to_string(length));
+        EXPECT_EQ(Literal(text, true), "\"" + text.substr(0, at) + c.latin1 + text.substr(at + 1) + "\"");
+        EXPECT_EQ(Literal(text, false), "\"" + text.substr(0, at) + c.utf8 + text.substr(at + 1) + "\"");
+      }
+    }
+  }
+  // A long plain run before escapes only: the room grows after it all the same.
+  const std::string escapes(300, '\x01');
+  std::string expected;
+  for (std::size_t i = 0; i < escapes.size(); ++i) expected += "\\u0001";
+  EXPECT_EQ(Literal(plain + escapes, false), "\"" + plain + expected + "\"");
+}
+
 TEST(JsonLiterals, TextsOfEscapesOnlyGetAllTheRoomTheyNeed) {
   for (const std::size_t length : {0u, 1u, 15u, 16u, 17u, 100u, 1000u}) {
     std::string expected = "\"";

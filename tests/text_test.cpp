@@ -51,6 +51,20 @@ TEST(FieldConversion, GivesOneLineOfTheUtf8AtEveryBlockOffset) {
   }
 }
 
+// The same over a text of more than two blocks of 32 bytes (the width a long
+// field is read at), so that a run of gaps or a wide byte meets each edge
+// between them and the narrower blocks and the tail after them.
+TEST(FieldConversion, GivesOneLineOfTheUtf8AtEveryWideBlockOffset) {
+  const std::string base = "The abstract of a paper runs long, word after word, wrapped into lines.";
+  const std::string pieces[] = {" ", "  ", "\r\n   ", " \x01", "\xE9", "\x9D ", " \xE9\xE9 "};
+  for (const std::string& piece : pieces) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      const std::string text = base.substr(0, at) + piece + base.substr(at);
+      EXPECT_EQ(Converted(text), OneLine(Utf8FromAnsi(text))) << '"' << text << '"';
+    }
+  }
+}
+
 // What out held before is kept, and is no gap of the text: a blank at the
 // text's start is dropped even after a word.
 TEST(FieldConversion, AppendsAfterWhatTheBufferHolds) {
@@ -91,6 +105,23 @@ TEST(FieldConversion, GivesOneLineOfTheUtf8AtEveryLengthInExactRoom) {
         EXPECT_EQ(std::string(room.get(), end), OneLine(Utf8FromAnsi(text))) << '"' << text << '"';
       }
     }
+  }
+}
+
+// Letters and digits kept lower-case, accented letters folded to one base
+// letter or two, every other byte dropped; appended after what out holds.
+TEST(AsciiStems, FoldEachByteToItsLettersAndDropTheRest) {
+  const struct {
+    std::string ansi, stem;
+  } cases[] = {
+      {"M\xFCller", "muller"},         {"\xC6sop", "aesop"},  {"Stra\xDF" "e", "strasse"},
+      {"\x8C" "uvre \x9C", "oeuvreoe"}, {"\xDEor", "thor"},   {"O'Connor-1 \xD7\x80", "oconnor1"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    AppendAsciiStem(out, c.ansi);
+    EXPECT_EQ(out, "x" + c.stem) << c.ansi;
   }
 }
 
