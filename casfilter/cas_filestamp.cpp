@@ -27,17 +27,19 @@ std::int16_t CheckOpenFile(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return IntegrityUnreadable;
   if (info.st_size < static_cast<off_t>(StampSize)) return IntegrityNoStamp;
-  std::size_t left = static_cast<std::size_t>(info.st_size) - StampSize;
+  std::size_t left = static_cast<std::size_t>(info.st_size) - StampSize;  // bytes under the CRC
   std::uint32_t crc = 0;
-  char block[16384];  // on the stack: a static block would be fresh pages at every load
-  while (left > 0) {
+  unsigned char block[16384];  // on the stack: a static block would be fresh pages at every load
+  // The last block takes the stamp along with the bytes before it: one read fewer.
+  while (left + StampSize > sizeof block) {
     const std::size_t n = left < sizeof block ? left : sizeof block;
     if (!ReadFully(fd, block, n)) return IntegrityUnreadable;
     crc = Crc32(crc, block, n);
     left -= n;
   }
-  unsigned char stamp[StampSize];
-  if (!ReadFully(fd, stamp, sizeof stamp)) return IntegrityUnreadable;
+  if (!ReadFully(fd, block, left + StampSize)) return IntegrityUnreadable;
+  crc = Crc32(crc, block, left);
+  const unsigned char* stamp = block + left;
   if (std::memcmp(stamp, StampMagic, sizeof StampMagic) != 0) return IntegrityNoStamp;
   const std::uint32_t stored = stamp[4] | stamp[5] << 8 | stamp[6] << 16 | static_cast<std::uint32_t>(stamp[7]) << 24;
   return stored == crc ? 0 : IntegrityMismatch;

@@ -2,11 +2,13 @@
 // procedure and heap-error hook.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cas_casemap.h"
 #include "cas_crc32.h"
+#include "cas_filestamp.h"
 #include "cas_frame.h"
 #include "cas_overseer.h"
 #include "cas_state.h"
@@ -16,6 +18,7 @@
 #include "platform/heap.h"
 #include "platform/messagebox.h"
 #include "support/cas_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -213,6 +216,37 @@ TEST(CasCrc32, IsTheZipCrcAtEverySplit) {
           << length << " split at " << split << ", by tables";
     }
   }
+}
+
+// The check reads its file in blocks, the last one with the stamp along:
+// the answer is the same whatever the size against the block's edges.
+TEST(CasFileStamp, AnswersAlikeAtEverySizeAroundTheBlocks) {
+  const TempDir temp("cas-filestamp");
+  const std::string path = temp.Path() + "/lib.so";
+  const auto write = [&](const std::string& content, std::uint32_t crc, const char* magic) {
+    std::string stamp(magic, 4);
+    for (int i = 0; i < 4; ++i) stamp += static_cast<char>((crc >> (8 * i)) & 0xFF);
+    std::ofstream(path, std::ios::binary) << content << stamp;
+  };
+  for (const std::size_t size : {0, 1, 16375, 16376, 16377, 16384, 32751, 32752, 32753, 40000}) {
+    std::string content;
+    for (std::size_t i = 0; i < size; ++i) content += static_cast<char>(i * 13 + i / 509);
+    const std::uint32_t crc = Crc32(0, content.data(), content.size());
+    write(content, crc, StampMagic);
+    EXPECT_EQ(CheckFileStamp(path.c_str()), 0) << size;
+    write(content, crc ^ 0x80000000u, StampMagic);
+    EXPECT_EQ(CheckFileStamp(path.c_str()), IntegrityMismatch) << size;
+    write(content, crc, "CAS?");
+    EXPECT_EQ(CheckFileStamp(path.c_str()), IntegrityNoStamp) << size;
+    if (size > 0) {
+      content[size - 1] = static_cast<char>(content[size - 1] ^ 1);
+      write(content, crc, StampMagic);
+      EXPECT_EQ(CheckFileStamp(path.c_str()), IntegrityMismatch) << size << ", last byte changed";
+    }
+  }
+  std::ofstream(path, std::ios::binary) << "CAS!abc";
+  EXPECT_EQ(CheckFileStamp(path.c_str()), IntegrityNoStamp);
+  EXPECT_EQ(CheckFileStamp((temp.Path() + "/none.so").c_str()), IntegrityUnreadable);
 }
 
 }  // namespace
