@@ -78,26 +78,15 @@ void Store(char* out, Bytes16 b) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o
 
 // Bit i set where byte i of the block is not plain.
 template <bool Latin1>
-__m128i MarksOf(Bytes16 b) {
+unsigned NotPlainOf(Bytes16 b) {
   // A signed compare takes 0x80 and above for negative, hence below 0x20;
   // the unsigned test is min(b, 0x1F) == b.
   const __m128i low = Latin1 ? _mm_cmplt_epi8(b, _mm_set1_epi8(0x20))
                              : _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b);
-  return _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi8(b, _mm_set1_epi8('"'))),
-                      _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(b, _mm_set1_epi8(0x7F))));
-}
-template <bool Latin1>
-unsigned NotPlainOf(Bytes16 b) {
-  return static_cast<unsigned>(_mm_movemask_epi8(MarksOf<Latin1>(b)));
-}
-
-// True when none of the four blocks at p has a byte to replace: the marks
-// joined before one test.
-template <bool Latin1>
-bool PlainFour(const char* p) {
-  const __m128i marks = _mm_or_si128(_mm_or_si128(MarksOf<Latin1>(Load(p)), MarksOf<Latin1>(Load(p + 16))),
-                                     _mm_or_si128(MarksOf<Latin1>(Load(p + 32)), MarksOf<Latin1>(Load(p + 48))));
-  return _mm_movemask_epi8(marks) == 0;
+  const __m128i marks = _mm_or_si128(
+      _mm_or_si128(low, _mm_cmpeq_epi8(b, _mm_set1_epi8('"'))),
+      _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(b, _mm_set1_epi8(0x7F))));
+  return static_cast<unsigned>(_mm_movemask_epi8(marks));
 }
 
 std::uint64_t Load8(const char* p) {
@@ -154,13 +143,6 @@ Bytes16 LoadShort(const char* p, std::ptrdiff_t size) {
   std::memcpy(b.bytes, p, static_cast<std::size_t>(size));
   return b;
 }
-
-template <bool Latin1>
-bool PlainFour(const char* p) {
-  for (int i = 0; i < 4; ++i)
-    if (NotPlainOf<Latin1>(Load(p + i * Block)) != 0) return false;
-  return true;
-}
 #endif
 
 template <bool Latin1>
@@ -203,13 +185,6 @@ template <bool Latin1, bool Bounded = false>
 Cursor Escape(const char* p, const char* const end, char* out, const char* const limit) {
   // Blocks in place while EscapeBlock can read the block after each one.
   while (end - p >= 2 * Block) {
-    // A long text (an abstract) is mostly plain: four blocks at a test.
-    if (end - p >= 4 * Block && PlainFour<Latin1>(p)) {
-      std::memcpy(out, p, 4 * Block);
-      out += 4 * Block;
-      p += 4 * Block;
-      continue;
-    }
     const unsigned marks = NotPlain<Latin1>(p);
     if (marks == 0) {
       std::memcpy(out, p, Block);
