@@ -292,7 +292,6 @@ void MakeEntry(const Reference& ref, Entry& e) {
 // the conversion keeps.
 void KeyStem(const EntrySource& s, std::string& stem) { KeyStem(s, HasOneLineText(s.authors), stem); }
 
-void KeyStem(const Reference&, const EntrySource& s, std::string& stem) { KeyStem(s, stem); }
 
 char* FieldText::Room(std::size_t size) {
   if (size > size_) {

@@ -134,7 +134,6 @@ void MakeEntry(const Reference& ref, Entry& e);
 
 // The entry's keyStem, from its source, for a writer with no Entry.
 void KeyStem(const EntrySource& s, std::string& stem);
-void KeyStem(const Reference& ref, const EntrySource& s, std::string& stem);  // the same
 
 // A chapter or paper inside a book: a book record that names both its own
 // title and the book it is part of.
