@@ -13,7 +13,7 @@
 
 class InputFile {
  public:
-  static constexpr std::uint16_t BlockSize = 32768;
+  static constexpr std::uint16_t BlockSize = 65024;
   // How much of the file's start decides its character set and, for a file
   // whose name no filter claims, its filter.
   static constexpr std::size_t PreviewSize = 65536;
