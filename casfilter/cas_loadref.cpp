@@ -97,7 +97,7 @@ struct RecordLine {
 };
 
 RecordLine ReadRecordLine(TextRecord& input) {
-  const LineInPlace line = ReadWholeLineInPlace(input, CurrentLine, RecordMark.Chars[RecordMark.Key]);
+  const LineInPlace line = ReadLineInPlaceInline(input, CurrentLine, RecordMark.Chars[RecordMark.Key]);
   CheckInput();
   const TextSpan text{line.Chars, line.Length};
   return {text, line.Seen ? ScanLine(text, RecordMark) : LineFacts{false, false}};

@@ -6,10 +6,15 @@
 //                       or both at once: ReadWholeLine, or ReadWholeLineInPlace
 //   test for the end:   AtEnd
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "textrecord.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The first failure of an operation, 0 while none is pending. While it is not
 // 0, operations that read or write characters do nothing.
@@ -52,6 +57,11 @@ struct LineInPlace {
   bool Seen;  // the line holds watch or a NUL
 };
 LineInPlace ReadWholeLineInPlace(TextRecord& stream, ShortText& dest, char watch);
+// The same, inline for a caller's loop over lines: the usual line, with at
+// least 256 bytes in the buffer after its start, is found here with no call
+// and the scan's constants kept in the caller's registers; any other by
+// ReadWholeLineInPlace.
+inline LineInPlace ReadLineInPlaceInline(TextRecord& stream, ShortText& dest, char watch);
 // The same into a NUL-terminated line (NulLineCapacity + 1 bytes), answering
 // the number of characters read.
 std::size_t ReadWholeLine(TextRecord& stream, char* dest);
@@ -68,4 +78,43 @@ inline bool AtEnd(TextRecord& stream, bool answerWhenBlocked) {
       stream.ReadPos < stream.BufferSize)
     return stream.BufferAddr[stream.ReadPos] == CtrlZ;
   return AtEndRefilling(stream, answerWhenBlocked);
+}
+
+inline LineInPlace ReadLineInPlaceInline(TextRecord& stream, ShortText& dest, char watch) {
+#if defined(__SSE2__)
+  // With 256 bytes or more in the buffer, the line's first 255 characters,
+  // its end and the byte after a CR are there: sixteen blocks of sixteen at
+  // most, all inside the buffer. A line of 255 or more goes the long way.
+  constexpr std::size_t Room = 256;
+  if (stream.FlushRoutine == nullptr && PendingIoError == 0 && stream.Mode == ModeInput &&
+      stream.DataEnd <= stream.BufferSize && stream.ReadPos < stream.DataEnd &&
+      static_cast<std::size_t>(stream.DataEnd - stream.ReadPos) > Room) {
+    const char* start = stream.BufferAddr + stream.ReadPos;
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i ctrlZ = _mm_set1_epi8(CtrlZ);
+    const __m128i watched = _mm_set1_epi8(watch);
+    const __m128i nul = _mm_setzero_si128();
+    __m128i found = nul;  // watched bytes and NULs of the blocks before the stop's
+    for (std::size_t at = 0; at < Room; at += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + at));
+      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, watched), _mm_cmpeq_epi8(block, nul));
+      const auto stops =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, ctrlZ))));
+      if (stops == 0) {
+        found = _mm_or_si128(found, hits);
+        continue;
+      }
+      const std::size_t n = at + static_cast<std::size_t>(std::countr_zero(stops));
+      if (n >= sizeof dest.Chars) break;
+      const unsigned before = (stops & (0u - stops)) - 1;  // the bits below the stop
+      const bool seen = (static_cast<unsigned>(_mm_movemask_epi8(found)) |
+                         (static_cast<unsigned>(_mm_movemask_epi8(hits)) & before)) != 0;
+      std::size_t consumed = n;
+      if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays
+      stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
+      return {start, static_cast<std::uint8_t>(n), seen};
+    }
+  }
+#endif
+  return ReadWholeLineInPlace(stream, dest, watch);
 }

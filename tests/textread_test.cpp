@@ -185,8 +185,10 @@ TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
 // What the in-place read answers for each line, or (inPlace false) what
 // ReadWholeLine leaves in the line buffer, with the bytes consumed, the
 // refills, the flushes and the pending failure after it.
+using InPlaceRead = LineInPlace (*)(TextRecord&, ShortText&, char);
+
 std::vector<LineTrace> TraceLinesInPlace(const std::string& data, std::size_t block, bool inPlace, bool flushing,
-                                         int failAt) {
+                                         int failAt, InPlaceRead read = ReadWholeLineInPlace) {
   PendingIoError = 0;
   static int flushes;
   flushes = 0;
@@ -199,9 +201,9 @@ std::vector<LineTrace> TraceLinesInPlace(const std::string& data, std::size_t bl
     std::string text;
     bool holds;
     if (inPlace) {
-      const LineInPlace read = ReadWholeLineInPlace(stream.Record(), line, 'Y');
-      text.assign(read.Chars, read.Length);
-      holds = read.Seen;
+      const LineInPlace got = read(stream.Record(), line, 'Y');
+      text.assign(got.Chars, got.Length);
+      holds = got.Seen;
     } else {
       holds = ReadWholeLine(stream.Record(), line, 'Y');
       text.assign(line.Chars, line.Length);
@@ -229,6 +231,37 @@ TEST_P(TextReadTest, ReadWholeLineInPlaceGivesTheLineTheCopyGives) {
                   TraceLinesInPlace(input, block, false, flushing, failAt))
             << input.size() << " bytes, flushing " << flushing << ", failing at refill " << failAt;
       }
+    }
+  }
+}
+
+// The inline read scans up to sixteen blocks of sixteen where 256 bytes or
+// more follow the line's start: lines of every length around the block
+// edges and the 255-character limit, the watched character or a NUL at
+// places along them and after their ends, with more than 256 bytes after
+// them.
+TEST_P(TextReadTest, ReadLineInPlaceInlineGivesTheLineTheCopyGives) {
+  const std::size_t block = GetParam();
+  const std::string tail = std::string(300, 't') + "\r\n";
+  std::vector<std::string> inputs = WholeLineInputs();
+  for (std::size_t length = 0; length <= 260; ++length) {
+    const std::string line(length, 'w');
+    for (const char* end : {"\r\n", "\r", "\x1A", "\rY"}) inputs.push_back(line + end + tail);
+    inputs.push_back(line + std::string("\r\n\0", 3) + tail);  // the NUL is the next line's
+    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1, std::size_t{15}, std::size_t{16}, std::size_t{239}}) {
+      if (at >= length) continue;
+      for (const char c : {'Y', '\0'}) {
+        std::string marked = line;
+        marked[at] = c;
+        inputs.push_back(marked + "\r\n" + tail);
+      }
+    }
+  }
+  for (const std::string& input : inputs) {
+    for (const bool flushing : {false, true}) {
+      EXPECT_EQ(TraceLinesInPlace(input, block, true, flushing, 0, ReadLineInPlaceInline),
+                TraceLinesInPlace(input, block, false, flushing, 0))
+          << input.size() << " bytes, flushing " << flushing;
     }
   }
 }
