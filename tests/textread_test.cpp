@@ -235,32 +235,83 @@ TEST_P(TextReadTest, ReadWholeLineInPlaceGivesTheLineTheCopyGives) {
   }
 }
 
-// The inline read scans up to sixteen blocks of sixteen where 256 bytes or
-// more follow the line's start: lines of every length around the block
-// edges and the 255-character limit, the watched character or a NUL at
-// places along them and after their ends, with more than 256 bytes after
-// them.
-TEST_P(TextReadTest, ReadLineInPlaceInlineGivesTheLineTheCopyGives) {
-  const std::size_t block = GetParam();
+// Inputs for the inline reads, which scan up to sixteen blocks of sixteen
+// where 256 bytes or more follow the line's start: lines of every length
+// around the block edges and the 255-character limit, the watched character
+// or a NUL at places along them and after their ends, with more than 256
+// bytes after them.
+std::vector<std::string> LongLineInputs() {
   const std::string tail = std::string(300, 't') + "\r\n";
   std::vector<std::string> inputs = WholeLineInputs();
   for (std::size_t length = 0; length <= 260; ++length) {
     const std::string line(length, 'w');
     for (const char* end : {"\r\n", "\r", "\x1A", "\rY"}) inputs.push_back(line + end + tail);
     inputs.push_back(line + std::string("\r\n\0", 3) + tail);  // the NUL is the next line's
-    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1, std::size_t{15}, std::size_t{16}, std::size_t{239}}) {
+    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1, std::size_t{4}, std::size_t{5},
+                                 std::size_t{15}, std::size_t{16}, std::size_t{239}}) {
       if (at >= length) continue;
-      for (const char c : {'Y', '\0'}) {
+      for (const char c : {'Y', '\0', '\r', '\x1A'}) {
         std::string marked = line;
         marked[at] = c;
         inputs.push_back(marked + "\r\n" + tail);
       }
     }
   }
-  for (const std::string& input : inputs) {
+  return inputs;
+}
+
+TEST_P(TextReadTest, ReadLineInPlaceInlineGivesTheLineTheCopyGives) {
+  const std::size_t block = GetParam();
+  for (const std::string& input : LongLineInputs()) {
     for (const bool flushing : {false, true}) {
       EXPECT_EQ(TraceLinesInPlace(input, block, true, flushing, 0, ReadLineInPlaceInline),
                 TraceLinesInPlace(input, block, false, flushing, 0))
+          << input.size() << " bytes, flushing " << flushing;
+    }
+  }
+}
+
+using CopyingRead = LineInPlace (*)(TextRecord&, char, std::size_t, char*);
+
+// Each line read by the copying read where it takes it (its characters
+// from the sixth on must then be in the copy), else, with nothing consumed,
+// by ReadWholeLineInPlace; traced as TraceLinesInPlace traces.
+std::vector<LineTrace> TraceLinesCopying(const std::string& data, std::size_t block, bool flushing, CopyingRead read) {
+  PendingIoError = 0;
+  static int flushes;
+  flushes = 0;
+  MemoryStream stream(data, block);
+  if (flushing) stream.Record().FlushRoutine = [](TextRecord*) -> std::uint16_t { return ++flushes, 0; };
+  std::vector<LineTrace> trace;
+  ShortText line;
+  char copy[256];
+  while (!AtEnd(stream.Record(), true) && trace.size() < 100) {
+    const std::size_t before = stream.Consumed();
+    LineInPlace got = read(stream.Record(), 'Y', 5, copy);
+    if (got.Chars != nullptr) {
+      EXPECT_GE(got.Length, 5u);
+      EXPECT_EQ(std::string(copy, got.Length - 5u), std::string(got.Chars + 5, got.Length - 5u));
+    } else {
+      EXPECT_EQ(stream.Consumed(), before) << "a line not taken is not consumed";
+      got = ReadWholeLineInPlace(stream.Record(), line, 'Y');
+    }
+    trace.push_back({std::string(got.Chars, got.Length), stream.Consumed(), stream.Refills(), flushes,
+                     PendingIoError, got.Seen});
+  }
+  PendingIoError = 0;
+  return trace;
+}
+
+// The copying reads, inline and portable, give the lines the copy gives,
+// and their texts past the tag columns in the copy.
+TEST_P(TextReadTest, ReadLineCopyingGivesTheLineAndItsTextPastTheTagColumns) {
+  const std::size_t block = GetParam();
+  for (const std::string& input : LongLineInputs()) {
+    for (const bool flushing : {false, true}) {
+      const std::vector<LineTrace> copied = TraceLinesInPlace(input, block, false, flushing, 0);
+      EXPECT_EQ(TraceLinesCopying(input, block, flushing, ReadLineCopyingInline), copied)
+          << input.size() << " bytes, flushing " << flushing;
+      EXPECT_EQ(TraceLinesCopying(input, block, flushing, ReadWholeLineCopying), copied)
           << input.size() << " bytes, flushing " << flushing;
     }
   }
