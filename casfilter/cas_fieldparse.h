@@ -35,9 +35,18 @@ void ParseFieldLine();
 // most written (ReadLineCopyingInline). The slot that a line beginning with
 // these two characters joins, where any line fits with that much room; else 0.
 inline int JoinedSlotAhead(char first, char second) {
-  char tag[2] = {first, second};
-  if (first == ' ') std::memcpy(tag, FieldTag, sizeof tag);
-  const int slot = tag[0] == 'A' && tag[1] == 'B' ? Abstract : tag[0] == 'T' && tag[1] == 'I' ? Title : 0;
+  // The tag and the slot by selections, not branches: the lines of a record
+  // change between continuing a field and naming one too often to predict.
+  const auto bits = [](const char* two) {
+    std::uint16_t value;
+    std::memcpy(&value, two, sizeof value);
+    return value;
+  };
+  const char own[2] = {first, second};
+  const std::uint16_t ownTag = bits(own);
+  const std::uint16_t fieldTag = bits(FieldTag);
+  const std::uint16_t tag = first == ' ' ? fieldTag : ownTag;
+  const int slot = (tag == bits("AB")) * Abstract + (tag == bits("TI")) * Title;
   // The slot's text is never longer than its count.
   constexpr std::size_t Written = 256;
   return slot != 0 && SlotCount[slot - 1] + Written <= SlotLimit[slot - 1] ? slot : 0;
