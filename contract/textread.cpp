@@ -336,9 +336,12 @@ LineInPlace ReadWholeLineCopying(TextRecord& stream, char watch, std::size_t ski
     if (start[i] == '\r' || start[i] == CtrlZ) return {nullptr, 0, false};
     seen |= start[i] == watch || start[i] == '\0';
   }
-  bool seenAfter = false;
-  const std::size_t n = skip + CopyToLineStop(start + skip, span - skip, copy, watch, seenAfter);
+  // Found, then copied: the one-pass copy stays ReadWholeLine's alone, to
+  // be inlined there.
+  const std::size_t n = skip + FindLineStop(start + skip, span - skip);
   if (n == span || (start[n] != CtrlZ && n + 1 >= available)) return {nullptr, 0, false};
+  std::memcpy(copy, start + skip, n - skip);
+  const bool seenAfter = HoldsCharOrNul(start + skip, n - skip, watch);
   std::size_t consumed = n;
   if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays
   stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
