@@ -57,13 +57,13 @@ struct LineInPlace {
   bool Seen;  // the line holds watch or a NUL
 };
 LineInPlace ReadWholeLineInPlace(TextRecord& stream, ShortText& dest, char watch);
-// The same, inline for a caller's loop over lines: the usual line, with at
-// least 256 bytes in the buffer after its start, is found here with no call
+// The same, inline for a caller's loop over lines: the usual line, with
+// more than 256 bytes in the buffer after its start, is found here with no call
 // and the scan's constants kept in the caller's registers; any other by
 // ReadWholeLineInPlace.
 inline LineInPlace ReadLineInPlaceInline(TextRecord& stream, ShortText& dest, char watch);
-// ReadWholeLineInPlace's usual case, copying as it reads: when the line and
-// 256 + skip bytes after its start lie in the buffer, the stream has no
+// ReadWholeLineInPlace's usual case, copying as it reads: when more than
+// 256 + skip bytes from the line's start on lie in the buffer, the stream has no
 // flush routine, and the line is shorter than 255 characters with no CR or
 // Ctrl-Z among its first skip (below 16), the line is answered in place as
 // ReadWholeLineInPlace answers it, and its characters from the (skip + 1)-th
@@ -128,7 +128,7 @@ inline LineInPlace ScanBufferedLine(TextRecord& stream, char watch, std::size_t 
   };
   const auto hitsOf = [&](__m128i block) { return _mm_or_si128(_mm_cmpeq_epi8(block, watched), _mm_cmpeq_epi8(block, nul)); };
   unsigned skippedHits = 0;
-  if (Copying) {
+  if constexpr (Copying) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
     const unsigned skipped = (1u << skip) - 1;
     if ((stopsOf(first) & skipped) != 0) return {nullptr, 0, false};
@@ -138,7 +138,7 @@ inline LineInPlace ScanBufferedLine(TextRecord& stream, char watch, std::size_t 
   __m128i found = nul;  // watched bytes and NULs of the blocks before the stop's
   for (std::size_t at = 0; at < Room; at += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    if (Copying) _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + at), block);
+    if constexpr (Copying) _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + at), block);
     const __m128i hits = hitsOf(block);
     const unsigned stops = stopsOf(block);
     if (stops == 0) {
