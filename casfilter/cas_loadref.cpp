@@ -113,8 +113,8 @@ RecordLine ReadRecordLine(TextRecord& input) {
       EndJoinedLine(slot, text.Length - 5);
       return {text, {false, false}, true};
     }
-    if (line.Chars != nullptr) return {text, ScanLine(text, RecordMark), false};
     *JoinedTextEnd(slot) = '\0';  // the copy may have been written over the slot's end
+    if (line.Chars != nullptr) return {text, ScanLine(text, RecordMark), false};
   }
   const LineInPlace line = ReadLineInPlaceInline(input, CurrentLine, key);
   CheckInput();
