@@ -83,11 +83,11 @@ void ParseAuthors() {
   bool continuesName = AuthorNameOpen();
   while (const void* found = std::memchr(rest.Chars, ';', rest.Length)) {
     const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - rest.Chars);
-    AppendName(TrimmedSpan(WhitespaceSet, {rest.Chars, k}), true, continuesName);
+    AppendName(TrimmedWhitespace({rest.Chars, k}), true, continuesName);
     continuesName = false;
     rest = {rest.Chars + k + 1, rest.Length - k - 1};
   }
-  AppendName(TrimmedSpan(WhitespaceSet, rest), false, continuesName);
+  AppendName(TrimmedWhitespace(rest), false, continuesName);
 }
 
 // A CS line goes in front of the address text.
@@ -159,6 +159,16 @@ constexpr std::array<bool, 256> KeywordSeparators = [] {
 }();
 
 bool IsKeywordSeparator(char c) { return KeywordSeparators[static_cast<unsigned char>(c)]; }
+
+// TrimmedSpan(KeywordSeparatorSet, text) by the table.
+TextSpan TrimmedKeywordSpan(TextSpan text) {
+  while (text.Length > 0 && IsKeywordSeparator(text.Chars[0])) {
+    ++text.Chars;
+    --text.Length;
+  }
+  while (text.Length > 0 && IsKeywordSeparator(text.Chars[text.Length - 1])) --text.Length;
+  return text;
+}
 
 // One past the text's last blank or semicolon, 0 with none: the words
 // before it end at any separator, what follows is the last keyword.
@@ -312,7 +322,7 @@ void WriteKeywords(TextSpan text) {
 // blank or a semicolon is still ahead; what follows the last of those is the
 // line's last keyword, whatever it holds.
 void ParseKeywords() {
-  const TextSpan text = TrimmedSpan(KeywordSeparatorSet, AfterTagColumns(Line));
+  const TextSpan text = TrimmedKeywordSpan(AfterTagColumns(Line));
   if (SlotCount[Keywords - 1] != 0 && AddToCount(Keywords, 2) <= LimitOf(Keywords)) AppendToSlot(Keywords, "\r\n");
   // Words of one character and a separator each add at most 2 * Length + 1
   // to the count: with that, the two bytes written past it and a NUL, every

@@ -30,6 +30,46 @@ void ParseFieldLine(TextSpan line, bool lineHoldsNul);
 // The line in CurrentLine.
 void ParseFieldLine();
 
+// The lines of a title and of an abstract are joined by spaces, and their
+// texts can be copied to the slot's end as they are read, 256 bytes at
+// most written (ReadLineCopyingInline). The slot that a line beginning with
+// these two characters joins, where any line fits with that much room; else 0.
+inline int JoinedSlotAhead(char first, char second) {
+  // The tag and the slot by selections, not branches: the lines of a record
+  // change between continuing a field and naming one too often to predict.
+  const auto bits = [](const char* two) {
+    std::uint16_t value;
+    std::memcpy(&value, two, sizeof value);
+    return value;
+  };
+  const char own[2] = {first, second};
+  const std::uint16_t ownTag = bits(own);
+  const std::uint16_t fieldTag = bits(FieldTag);
+  const std::uint16_t tag = first == ' ' ? fieldTag : ownTag;
+  const int slot = (tag == bits("AB")) * Abstract + (tag == bits("TI")) * Title;
+  // The slot's text is never longer than its count.
+  constexpr std::size_t Written = 256;
+  return slot != 0 && SlotCount[slot - 1] + Written <= SlotLimit[slot - 1] ? slot : 0;
+}
+// Where the slot's next text goes.
+inline char* JoinedTextEnd(int slot) { return RefRecord.Slot(slot) + SlotLength(slot); }
+// The line whose characters past its tag columns (n of them, no NUL among
+// them) were copied to JoinedTextEnd(slot), taken as ParseFieldLine takes
+// it: trimmed, counted, and followed by a space.
+inline void EndJoinedLine(int slot, std::size_t n) {
+  char* const text = JoinedTextEnd(slot);
+  if (n > 0 && IsWhitespace(text[0])) {  // rare: the text starts after column 6
+    const TextSpan kept = TrimmedWhitespace({text, n});
+    std::memmove(text, kept.Chars, kept.Length);
+    n = kept.Length;
+  }
+  while (n > 0 && IsWhitespace(text[n - 1])) --n;
+  AddToCount(slot, n + 1);
+  text[n] = ' ';
+  text[n + 1] = '\0';
+  SlotEnd[slot - 1] += n + 1;
+}
+
 // A document type, by the first letter of the DT line's text.
 struct DocType {
   char Letter;

@@ -90,17 +90,36 @@ void NoteInput(const TextRecord& input) {
 }
 
 // A line of a record, read in place in the input's buffer where it can be
-// (else in CurrentLine), and what the scanner asks of it, as above.
+// (else in CurrentLine), and what the scanner asks of it, as above; or
+// taken whole as it was read (Taken), when nothing more is to be done.
 struct RecordLine {
   TextSpan Text;
   LineFacts Facts;
+  bool Taken;
 };
 
+// Most lines of a record are lines of its abstract: the text of such a line
+// is copied to the slot in the pass that finds the line's end, where the
+// reader can take it so. A line that may hold the mark or a NUL is parsed
+// as any other line, from the buffer.
 RecordLine ReadRecordLine(TextRecord& input) {
-  const LineInPlace line = ReadWholeLineInPlace(input, CurrentLine, RecordMark.Chars[RecordMark.Key]);
+  const char key = RecordMark.Chars[RecordMark.Key];
+  const char* ahead = BufferedBytes(input, 2);
+  if (const int slot = ahead != nullptr ? JoinedSlotAhead(ahead[0], ahead[1]) : 0) {
+    const LineInPlace line = ReadLineCopyingInline(input, key, 5, JoinedTextEnd(slot));
+    const TextSpan text{line.Chars, line.Length};
+    if (line.Chars != nullptr && !line.Seen) {
+      TakeFieldTag(text);
+      EndJoinedLine(slot, text.Length - 5);
+      return {text, {false, false}, true};
+    }
+    *JoinedTextEnd(slot) = '\0';  // the copy may have been written over the slot's end
+    if (line.Chars != nullptr) return {text, ScanLine(text, RecordMark), false};
+  }
+  const LineInPlace line = ReadLineInPlaceInline(input, CurrentLine, key);
   CheckInput();
   const TextSpan text{line.Chars, line.Length};
-  return {text, line.Seen ? ScanLine(text, RecordMark) : LineFacts{false, false}};
+  return {text, line.Seen ? ScanLine(text, RecordMark) : LineFacts{false, false}, false};
 }
 
 // The lines after the start line, up to and including the next line that
@@ -114,12 +133,14 @@ void ReadRecord(TextRecord& input) {
   CurrentLine.Length = 0;
   for (;;) {
     const RecordLine line = ReadRecordLine(input);
-    if (line.Facts.HoldsWord) RecordEnded = true;
-    TakeFieldTag(line.Text);
-    ParseFieldLine(line.Text, line.Facts.HoldsNul);
-    if (RecordEnded) {
-      AssignText(CurrentLine, line.Text.Chars, line.Text.Length);
-      break;
+    if (!line.Taken) {
+      if (line.Facts.HoldsWord) RecordEnded = true;
+      TakeFieldTag(line.Text);
+      ParseFieldLine(line.Text, line.Facts.HoldsNul);
+      if (RecordEnded) {
+        AssignText(CurrentLine, line.Text.Chars, line.Text.Length);
+        break;
+      }
     }
     if (InputAtEnd(input)) break;
   }

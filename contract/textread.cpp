@@ -325,6 +325,29 @@ LineInPlace ReadWholeLineInPlace(TextRecord& stream, ShortText& dest, char watch
   return CopiedLine(stream, dest, watch);
 }
 
+LineInPlace ReadWholeLineCopying(TextRecord& stream, char watch, std::size_t skip, char* copy) {
+  const std::size_t available = Available(stream);
+  const std::size_t span = std::min(available, sizeof(ShortText::Chars));
+  if (stream.FlushRoutine != nullptr || PendingIoError != 0 || stream.Mode != ModeInput || span <= skip)
+    return {nullptr, 0, false};
+  const char* start = stream.BufferAddr + stream.ReadPos;
+  bool seen = false;
+  for (std::size_t i = 0; i < skip; ++i) {
+    if (start[i] == '\r' || start[i] == CtrlZ) return {nullptr, 0, false};
+    seen |= start[i] == watch || start[i] == '\0';
+  }
+  // Found, then copied: the one-pass copy stays ReadWholeLine's alone, to
+  // be inlined there.
+  const std::size_t n = skip + FindLineStop(start + skip, span - skip);
+  if (n == span || (start[n] != CtrlZ && n + 1 >= available)) return {nullptr, 0, false};
+  std::memcpy(copy, start + skip, n - skip);
+  const bool seenAfter = HoldsCharOrNul(start + skip, n - skip, watch);
+  std::size_t consumed = n;
+  if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays
+  stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
+  return {start, static_cast<std::uint8_t>(n), seen || seenAfter};
+}
+
 bool AtEndRefilling(TextRecord& stream, bool answerWhenBlocked) {
   if (!CanRead(stream)) return answerWhenBlocked;
   return !NextByteReady(stream) || stream.BufferAddr[stream.ReadPos] == CtrlZ;

@@ -134,6 +134,49 @@ INSTANTIATE_TEST_SUITE_P(Inputs, CasImportTest,
                                   std::to_string(std::get<1>(testCase.param));
                          });
 
+// Title and abstract lines are copied to their slots as they are read where
+// the line lies in the buffer with room after it; with a flush routine every
+// line is copied out of the buffer first and parsed on its own. Both give
+// the same records: texts that start after column 6 or end in blanks, lines
+// of five characters, lines around the 255-character limit, the mark's key
+// and NULs in them, the mark itself closing a record, and texts that reach
+// their slots' limits.
+TEST_F(CasLoadRefTest, TitleAndAbstractLinesComeOutAsParsedOneByOne) {
+  std::string input;
+  const auto line = [&input](const std::string& text) { input += text + "\r\n"; };
+  const std::vector<std::string> texts = {
+      "AB   Plain text.", "     continued  ", "      after column six", "     \tand a tab\t ", "     ",
+      "AB   ", "     " + std::string(250, 'a'), "     " + std::string(249, 'b') + " ", "     " + std::string(260, 'c'),
+      "     Yttrium oxide", std::string("     a\0NUL", 11), "TI   A title  ", "     Y", "     " + std::string(240, 'd')};
+  for (int record = 0; record < 4; ++record) {
+    line(Start);
+    for (int repeat = 0; repeat < 12 * record; ++repeat)  // the later records reach the slots' limits
+      for (const std::string& text : texts) line(text);
+    for (const std::string& text : texts) line(text);
+    line("DT   J");
+  }
+  line("AB   The last one,");
+  line("     and the mark: COPYRIGHT 1996 in an abstract line");
+  for (const std::string& text : texts) line(text);
+  std::vector<CasResult> results[2];
+  for (const bool flushing : {false, true}) {
+    MemoryStream stream(input);
+    if (flushing) stream.Record().FlushRoutine = [](TextRecord*) -> std::uint16_t { return 0; };
+    results[flushing] = ImportAll(stream);
+  }
+  ASSERT_EQ(results[0].size(), results[1].size());
+  for (std::size_t i = 0; i < results[0].size(); ++i) {
+    EXPECT_EQ(results[0][i].status, results[1][i].status) << "call " << i;
+    EXPECT_EQ(results[0][i].slots, results[1][i].slots) << "call " << i;
+  }
+  ASSERT_EQ(results[0].size(), 5u);
+  EXPECT_EQ(results[0][4].status, LoadLast);
+  // The slots were filled to within one line of their limits, where every
+  // line is parsed on its own.
+  EXPECT_GT(results[0][3][Abstract].size(), 10240u - 256u);
+  EXPECT_GT(results[0][3][Title].size(), 1024u - 256u);
+}
+
 TEST_F(CasLoadRefTest, TheRecordAndItsSlotsStayInPlace) {
   MemoryStream stream(Lines({Start, "TI   One", "AU   A", "DT   J", Start, "DT   J"}));
   const auto* first = LoadRef(7, &stream.Record(), NoSettings);

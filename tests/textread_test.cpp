@@ -185,8 +185,10 @@ TEST_P(TextReadTest, ReadWholeLineIsReadLineThenSkipLine) {
 // What the in-place read answers for each line, or (inPlace false) what
 // ReadWholeLine leaves in the line buffer, with the bytes consumed, the
 // refills, the flushes and the pending failure after it.
+using InPlaceRead = LineInPlace (*)(TextRecord&, ShortText&, char);
+
 std::vector<LineTrace> TraceLinesInPlace(const std::string& data, std::size_t block, bool inPlace, bool flushing,
-                                         int failAt) {
+                                         int failAt, InPlaceRead read = ReadWholeLineInPlace) {
   PendingIoError = 0;
   static int flushes;
   flushes = 0;
@@ -199,9 +201,9 @@ std::vector<LineTrace> TraceLinesInPlace(const std::string& data, std::size_t bl
     std::string text;
     bool holds;
     if (inPlace) {
-      const LineInPlace read = ReadWholeLineInPlace(stream.Record(), line, 'Y');
-      text.assign(read.Chars, read.Length);
-      holds = read.Seen;
+      const LineInPlace got = read(stream.Record(), line, 'Y');
+      text.assign(got.Chars, got.Length);
+      holds = got.Seen;
     } else {
       holds = ReadWholeLine(stream.Record(), line, 'Y');
       text.assign(line.Chars, line.Length);
@@ -229,6 +231,88 @@ TEST_P(TextReadTest, ReadWholeLineInPlaceGivesTheLineTheCopyGives) {
                   TraceLinesInPlace(input, block, false, flushing, failAt))
             << input.size() << " bytes, flushing " << flushing << ", failing at refill " << failAt;
       }
+    }
+  }
+}
+
+// Inputs for the inline reads, which scan up to sixteen blocks of sixteen
+// where 256 bytes or more follow the line's start: lines of every length
+// around the block edges and the 255-character limit, the watched character
+// or a NUL at places along them and after their ends, with more than 256
+// bytes after them.
+std::vector<std::string> LongLineInputs() {
+  const std::string tail = std::string(300, 't') + "\r\n";
+  std::vector<std::string> inputs = WholeLineInputs();
+  for (std::size_t length = 0; length <= 260; ++length) {
+    const std::string line(length, 'w');
+    for (const char* end : {"\r\n", "\r", "\x1A", "\rY"}) inputs.push_back(line + end + tail);
+    inputs.push_back(line + std::string("\r\n\0", 3) + tail);  // the NUL is the next line's
+    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1, std::size_t{4}, std::size_t{5},
+                                 std::size_t{15}, std::size_t{16}, std::size_t{239}}) {
+      if (at >= length) continue;
+      for (const char c : {'Y', '\0', '\r', '\x1A'}) {
+        std::string marked = line;
+        marked[at] = c;
+        inputs.push_back(marked + "\r\n" + tail);
+      }
+    }
+  }
+  return inputs;
+}
+
+TEST_P(TextReadTest, ReadLineInPlaceInlineGivesTheLineTheCopyGives) {
+  const std::size_t block = GetParam();
+  for (const std::string& input : LongLineInputs()) {
+    for (const bool flushing : {false, true}) {
+      EXPECT_EQ(TraceLinesInPlace(input, block, true, flushing, 0, ReadLineInPlaceInline),
+                TraceLinesInPlace(input, block, false, flushing, 0))
+          << input.size() << " bytes, flushing " << flushing;
+    }
+  }
+}
+
+using CopyingRead = LineInPlace (*)(TextRecord&, char, std::size_t, char*);
+
+// Each line read by the copying read where it takes it (its characters
+// from the sixth on must then be in the copy), else, with nothing consumed,
+// by ReadWholeLineInPlace; traced as TraceLinesInPlace traces.
+std::vector<LineTrace> TraceLinesCopying(const std::string& data, std::size_t block, bool flushing, CopyingRead read) {
+  PendingIoError = 0;
+  static int flushes;
+  flushes = 0;
+  MemoryStream stream(data, block);
+  if (flushing) stream.Record().FlushRoutine = [](TextRecord*) -> std::uint16_t { return ++flushes, 0; };
+  std::vector<LineTrace> trace;
+  ShortText line;
+  char copy[256];
+  while (!AtEnd(stream.Record(), true) && trace.size() < 100) {
+    const std::size_t before = stream.Consumed();
+    LineInPlace got = read(stream.Record(), 'Y', 5, copy);
+    if (got.Chars != nullptr) {
+      EXPECT_GE(got.Length, 5u);
+      EXPECT_EQ(std::string(copy, got.Length - 5u), std::string(got.Chars + 5, got.Length - 5u));
+    } else {
+      EXPECT_EQ(stream.Consumed(), before) << "a line not taken is not consumed";
+      got = ReadWholeLineInPlace(stream.Record(), line, 'Y');
+    }
+    trace.push_back({std::string(got.Chars, got.Length), stream.Consumed(), stream.Refills(), flushes,
+                     PendingIoError, got.Seen});
+  }
+  PendingIoError = 0;
+  return trace;
+}
+
+// The copying reads, inline and portable, give the lines the copy gives,
+// and their texts past the tag columns in the copy.
+TEST_P(TextReadTest, ReadLineCopyingGivesTheLineAndItsTextPastTheTagColumns) {
+  const std::size_t block = GetParam();
+  for (const std::string& input : LongLineInputs()) {
+    for (const bool flushing : {false, true}) {
+      const std::vector<LineTrace> copied = TraceLinesInPlace(input, block, false, flushing, 0);
+      EXPECT_EQ(TraceLinesCopying(input, block, flushing, ReadLineCopyingInline), copied)
+          << input.size() << " bytes, flushing " << flushing;
+      EXPECT_EQ(TraceLinesCopying(input, block, flushing, ReadWholeLineCopying), copied)
+          << input.size() << " bytes, flushing " << flushing;
     }
   }
 }
