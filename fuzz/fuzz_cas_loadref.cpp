@@ -1,10 +1,9 @@
 // The Chemical Abstracts filter over a whole input, under every options word:
 // the first byte is the word (its five bits and some higher ones), the second
-// the refill block size, the next two the answers of the selective-import
-// dialog and of any box (two bits each, as keys of the scripted front end,
-// then Enter),
-// the rest the input. Every call must end, no slot may pass its limit, and
-// unloading must give every block back.
+// the refill block size (RefillBlock), the next two the answers of the
+// selective-import dialog and of any box (two bits each, as keys of the
+// scripted front end, then Enter), the rest the input. Every call must end,
+// no slot may pass its limit, and unloading must give every block back.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "memory.h"
 #include "platform/frontend.h"
 #include "platform/heap.h"
+#include "fuzz_refill.h"
 #include "support/memory_stream.h"
 
 namespace {
@@ -39,7 +39,7 @@ void CheckRecord(const RefRecordOf<CasSlotCount>& record) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
   const std::int16_t options = static_cast<std::int16_t>((data[0] & 0x1F) | ((data[0] & 0xE0) << 8));
-  const std::size_t block = 1 + data[1] % 64;
+  const std::size_t block = RefillBlock(data[1]);
   static const char* const answers[] = {"Enter", "n", "s", "Escape"};
   std::vector<std::string> keys;
   for (int i = 0; i < 8; ++i) keys.push_back(answers[(data[2 + i / 4] >> (2 * (i % 4))) & 3]);

@@ -1,7 +1,7 @@
 // The BIDS (ISI) filter over a whole input, under every options word: the
-// first two bytes are the word, the third the refill block size, the rest the
-// input. Every call must end, no slot may be an empty text, and unloading
-// must give every block back.
+// first two bytes are the word, the third the refill block size
+// (RefillBlock), the rest the input. Every call must end, no slot may be an
+// empty text, and unloading must give every block back.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,13 +14,14 @@
 #include "isi_reader.h"
 #include "isi_state.h"
 #include "platform/heap.h"
+#include "fuzz_refill.h"
 #include "support/memory_stream.h"
 #include "textread.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   const std::uint16_t options = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
-  const std::size_t block = 1 + data[2] % 64;
+  const std::size_t block = RefillBlock(data[2]);
   const std::string input(reinterpret_cast<const char*>(data + 3), size - 3);
 
   const std::int64_t baseline = platform::GetHeapStats().blocksInUse;
