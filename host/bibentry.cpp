@@ -413,7 +413,7 @@ constexpr std::size_t StemMarkCount = std::size_t{1} << 16;  // 256 KiB of marks
 
 // Two independent hashes of a key (FNV-1a, then a splitmix64 of it) for
 // double hashing; the step is odd so that the probes differ.
-std::pair<std::uint64_t, std::uint64_t> KeyHashes(const std::string& key) {
+std::pair<std::uint64_t, std::uint64_t> KeyHashes(std::string_view key) {
   std::uint64_t h = 14695981039346656037ull;
   for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   std::uint64_t z = h + 0x9E3779B97F4A7C15ull;
@@ -424,31 +424,44 @@ std::pair<std::uint64_t, std::uint64_t> KeyHashes(const std::string& key) {
 
 }  // namespace
 
-bool CitationKeys::Given(const std::string& key) const {
+CitationKeys::Hashes CitationKeys::HashesOf(std::string_view key) {
+  const auto [first, step] = KeyHashes(key);
+  return {first, step};
+}
+
+bool CitationKeys::Given(const Hashes key) const {
   if (!bits_) return false;
   // Every bit is read, with no branch between: the words lie anywhere in
   // the filter, and so their waits for memory overlap instead of following
   // one another (and Take then finds them at hand).
-  const auto [first, step] = KeyHashes(key);
   std::uint64_t all = 1;
   for (int i = 0; i < KeyFilterProbes; ++i) {
-    const std::uint64_t bit = (first + static_cast<std::uint64_t>(i) * step) & (KeyFilterBits - 1);
+    const std::uint64_t bit = (key.first + static_cast<std::uint64_t>(i) * key.step) & (KeyFilterBits - 1);
     all &= bits_.get()[bit >> 6] >> (bit & 63);
   }
   return (all & 1) != 0;
 }
 
-void CitationKeys::Take(const std::string& key) {
+void CitationKeys::Take(const Hashes key) {
   if (!bits_) {
     // calloc: a block this size comes zeroed from the system, untouched.
     bits_.reset(static_cast<std::uint64_t*>(std::calloc(KeyFilterBits / 64, sizeof(std::uint64_t))));
     if (!bits_) throw std::bad_alloc();
   }
-  const auto [first, step] = KeyHashes(key);
   for (int i = 0; i < KeyFilterProbes; ++i) {
-    const std::uint64_t bit = (first + static_cast<std::uint64_t>(i) * step) & (KeyFilterBits - 1);
+    const std::uint64_t bit = (key.first + static_cast<std::uint64_t>(i) * key.step) & (KeyFilterBits - 1);
     bits_.get()[bit >> 6] |= std::uint64_t{1} << (bit & 63);
   }
+}
+
+void CitationKeys::Prefetch(std::string_view stem) {
+  prefetched_ = stem;
+  prefetchedHashes_ = HashesOf(stem);
+  const Hashes h = prefetchedHashes_;
+  if (marks_) __builtin_prefetch(marks_.get() + ((h.step >> 1) & (StemMarkCount - 1)));
+  if (!bits_) return;
+  for (int i = 0; i < KeyFilterProbes; ++i)
+    __builtin_prefetch(bits_.get() + (((h.first + static_cast<std::uint64_t>(i) * h.step) & (KeyFilterBits - 1)) >> 6));
 }
 
 // The keys of a stem are tried in order: the stem, then "a", "b", ... A mark
@@ -464,21 +477,23 @@ const std::string& CitationKeys::Next(std::string_view stem) {
     if (!marks_) throw std::bad_alloc();
   }
   key_ = stem;
-  const std::uint64_t hash = KeyHashes(key_).second;
+  Hashes hashes = stem == prefetched_ ? prefetchedHashes_ : HashesOf(stem);
+  const std::uint64_t hash = hashes.step;
   StemMark& mark = marks_.get()[(hash >> 1) & (StemMarkCount - 1)];  // bit 0 is always set
   const auto check = static_cast<std::uint32_t>(hash >> 40);
   const unsigned long known = mark.check == check ? mark.taken : 0;
   unsigned long taken = 1;  // the stem, and then each letter key tried
-  if (known > 0 || Given(key_)) {
+  if (known > 0 || Given(hashes)) {
     unsigned long n = known > 0 ? known - 1 : 0;
     for (;; ++n) {
       key_ = stem;
       key_ += ClashLetters(n);
-      if (!Given(key_)) break;
+      hashes = HashesOf(key_);
+      if (!Given(hashes)) break;
     }
     taken = n + 2;
   }
-  Take(key_);
+  Take(hashes);
   // Only stems that have clashed are marked: the many seen once would evict them.
   if (taken > 1) mark = {check, static_cast<std::uint32_t>(std::min<unsigned long>(taken, 255))};
   return key_;

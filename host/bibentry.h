@@ -204,10 +204,21 @@ class CitationKeys {
   // The key, valid until the next call.
   const std::string& Next(const Entry& e) { return Next(e.keyStem); }
   const std::string& Next(std::string_view stem);
+  // Starts loading what Next(stem) will read first (the stem's bits and
+  // mark), so that a writer that asks for the key after other work finds
+  // them at hand instead of waiting for memory. Changes nothing.
+  void Prefetch(std::string_view stem);
 
  private:
-  bool Given(const std::string& key) const;
-  void Take(const std::string& key);
+  // A key's two hashes, made once for every use of the key: each is a
+  // chain of multiplies, one a byte.
+  struct Hashes {
+    std::uint64_t first;
+    std::uint64_t step;
+  };
+  static Hashes HashesOf(std::string_view key);
+  bool Given(Hashes key) const;
+  void Take(Hashes key);
 
   struct StemMark {
     std::uint32_t check : 24;  // the top bits of the stem's hash; 0 with taken 0: unused
@@ -217,4 +228,6 @@ class CitationKeys {
   std::unique_ptr<std::uint64_t, void (*)(void*)> bits_{nullptr, &std::free};
   std::unique_ptr<StemMark, void (*)(void*)> marks_{nullptr, &std::free};
   std::string key_;
+  std::string prefetched_;  // the stem of the last Prefetch, and its hashes
+  Hashes prefetchedHashes_ = HashesOf({});
 };

@@ -350,14 +350,13 @@ class BibtexWriter : public ReferenceWriter {
  private:
   // Each field is turned into UTF-8 as it is written, into room of its
   // own: no Entry, no string per item.
+  // The key is asked for once the fields are written: its bits, loaded
+  // meanwhile, are then at hand.
   void WriteSource(const EntrySource& s) {
     const std::string_view type = EntryType(s);
-    text_ = "@"sv;
-    text_ += type;
-    text_ += '{';
     KeyStem(s, stem_);
-    text_ += keys_.Next(stem_);
-    text_ += ",\n"sv;
+    keys_.Prefetch(stem_);
+    text_.clear();
     std::size_t at = Open("author");
     AppendNames(text_, s.authors, field_, name_);
     Close(at);
@@ -393,6 +392,12 @@ class BibtexWriter : public ReferenceWriter {
     AppendKeywords(text_, s.keywords, field_);
     Close(at);
     text_ += "}\n\n"sv;
+    head_ = "@"sv;
+    head_ += type;
+    head_ += '{';
+    head_ += keys_.Next(stem_);
+    head_ += ",\n"sv;
+    out_.Put(head_);
     out_.Put(text_);
   }
 
@@ -436,7 +441,8 @@ class BibtexWriter : public ReferenceWriter {
   }
 
   OutputSink& out_;
-  std::string text_;  // these five reused from reference to reference
+  std::string head_;  // these six reused from reference to reference
+  std::string text_;
   FieldText field_;
   NameParts name_;
   std::string stem_;

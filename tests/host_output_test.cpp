@@ -261,6 +261,22 @@ TEST(CitationKeys, ManyInterleavedStemsGetTheFirstFreeKeyEachTime) {
   }
 }
 
+// A prefetch changes no key: not of the stem it was for, not of another
+// stem asked for after it, not of a stem that clashes.
+TEST(CitationKeys, APrefetchChangesNoKey) {
+  CitationKeys plain, prefetching;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string stem = "smith" + std::to_string(i % 40);
+    const std::string other = "jones" + std::to_string(i);
+    switch (i % 3) {
+      case 0: prefetching.Prefetch(stem); break;
+      case 1: prefetching.Prefetch(other); break;  // then another stem is asked for
+      default: break;                              // no prefetch, the last one stale
+    }
+    ASSERT_EQ(prefetching.Next(stem), plain.Next(stem)) << i;
+  }
+}
+
 TEST(Writers, OnlyDeliveredReferencesAreWrittenAndEmptyOutputsAreWellFormed) {
   Reference none = IsiRecord();
   none.status = 2;
