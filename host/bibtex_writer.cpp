@@ -3,6 +3,7 @@
 // only the entry types and fields of BibLaTeX's data model.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,29 @@
 namespace {
 
 using namespace std::string_view_literals;
+
+// Text written from a pointer on, into room made large enough beforehand
+// (see BibtexWriter::Bound): no test of the room at each append.
+class Cursor {
+ public:
+  explicit Cursor(char* at) : at_(at) {}
+  char* At() const { return at_; }
+  // Takes back what was written from to on (or takes in what a routine
+  // wrote from At() up to to).
+  void MoveTo(char* to) { at_ = to; }
+  Cursor& operator+=(std::string_view text) {
+    if (!text.empty()) std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+    return *this;
+  }
+  Cursor& operator+=(char c) {
+    *at_++ = c;
+    return *this;
+  }
+
+ private:
+  char* at_;
+};
 
 // For each "{" and "}" of the text, whether it has a partner: a "{" closed
 // by a later "}". BibTeX counts "\{" as a brace too, so only paired braces
@@ -125,12 +149,12 @@ bool NoTexSpecial(std::string_view text) {
 
 // Appends text[begin, end) with the TeX specials escaped. paired is
 // PairedBraces of text (empty: no brace is paired).
-void AppendTex(std::string& out, std::string_view text, std::size_t begin, std::size_t end,
+void AppendTex(Cursor& out, std::string_view text, std::size_t begin, std::size_t end,
                const std::vector<bool>& paired) {
   for (std::size_t i = begin; i < end; ++i) {
     const std::size_t run = i;
     i = static_cast<std::size_t>(NextTexSpecial(text.data() + i, text.data() + end) - text.data());
-    out.append(text.data() + run, i - run);
+    out += text.substr(run, i - run);
     if (i == end) break;
     const char c = text[i];
     const bool isPaired = !paired.empty() && paired[i];
@@ -147,7 +171,7 @@ void AppendTex(std::string& out, std::string_view text, std::size_t begin, std::
   }
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
+void AppendEscaped(Cursor& out, std::string_view text) {
   AppendTex(out, text, 0, text.size(), PairedBraces(text));
 }
 
@@ -205,7 +229,7 @@ const char* NextCapitalStart(const char* p, const char* const end) {
 // escape begins with a backslash). The words between braced ones, with the
 // blanks between them, are escaped as one run. Only a word with a capital
 // can keep its case, so only the words of the capitals are looked at.
-void AppendTitle(std::string& out, std::string_view text) {
+void AppendTitle(Cursor& out, std::string_view text) {
   const std::vector<bool> paired = PairedBraces(text);
   const char* const data = text.data();
   std::size_t run = 0;  // the start of the words not yet written
@@ -245,7 +269,7 @@ bool HasWordAnd(std::string_view name) {
 // name braced whole so that it stays one family name, as is a name that
 // holds the word "and". An empty name gives nothing. Plain: the name, one
 // converted, holds no TeX special, so its parts are appended as they are.
-void AppendName(std::string& out, std::string_view name, NameParts& n, bool plain) {
+void AppendName(Cursor& out, std::string_view name, NameParts& n, bool plain) {
   // A converted name (no blank at its ends or beside another) written
   // "Family, Given" is written so: no parse needed.
   if (const std::size_t comma = name.find(','); plain && comma != std::string_view::npos && comma > 0 &&
@@ -290,19 +314,19 @@ void AppendName(std::string& out, std::string_view name, NameParts& n, bool plai
 
 // The names of an 8-bit list, all turned into UTF-8 and one line in field
 // at once.
-void AppendNames(std::string& out, std::string_view list, FieldText& field, NameParts& n) {
-  const std::size_t start = out.size();
+void AppendNames(Cursor& out, std::string_view list, FieldText& field, NameParts& n) {
+  char* const start = out.At();
   const bool plain = NoTexSpecial(list);  // the conversion makes no special
   ForEachItem(field.List(list, "\n"), [&](std::string_view name) {
-    const std::size_t before = out.size();
+    char* const before = out.At();
     if (before != start) out += " and "sv;
-    const std::size_t at = out.size();
+    char* const at = out.At();
     AppendName(out, name, n, plain);
-    if (out.size() == at) out.resize(before);  // a name that gives nothing: no " and " for it
+    if (out.At() == at) out.MoveTo(before);  // a name that gives nothing: no " and " for it
   });
 }
 
-void AppendKeywords(std::string& out, std::string_view list, FieldText& field) {
+void AppendKeywords(Cursor& out, std::string_view list, FieldText& field) {
   // With no comma and no "{" in the list, no word is braced and no brace
   // pairs: the words joined and escaped as one text are the words escaped
   // one by one and joined (the conversion makes neither character).
@@ -310,11 +334,11 @@ void AppendKeywords(std::string& out, std::string_view list, FieldText& field) {
     const std::string_view words = field.List(list, ", ");
     return AppendTex(out, words, 0, words.size(), {});
   }
-  const std::size_t start = out.size();
+  char* const start = out.At();
   ForEachLine(list, [&](std::string_view line) {
     const std::string_view word = field.Field(line);
     if (word.empty()) return;
-    if (out.size() != start) out += ", "sv;
+    if (out.At() != start) out += ", "sv;
     const bool comma = word.find(',') != std::string::npos;
     if (comma) out += '{';
     AppendEscaped(out, word);
@@ -348,36 +372,85 @@ class BibtexWriter : public ReferenceWriter {
   }
 
  private:
-  // Each field is turned into UTF-8 as it is written, into room of its
-  // own: no Entry, no string per item.
-  // The key is asked for once the fields are written: its bits, loaded
-  // meanwhile, are then at hand.
+  // The room a clash's letters may take beyond the stem in place: more
+  // would need 26^16 keys of one stem.
+  static constexpr std::size_t KeySlack = 16;
+
+  // The most an entry of that source and head may take: a byte of a value
+  // gives at most 17 (a TeX special's longest escape; a byte beyond ASCII
+  // gives 3), a title's braces add 4 a word, a name's parts ", " twice and
+  // " and " before it, a keyword "{}" and ", "; the year may be written as
+  // year and note, and each field's name and marks take at most 21.
+  static std::size_t Bound(const EntrySource& s, std::size_t head) {
+    const std::size_t perByte = 17 * (s.container.size() + s.volume.size() + s.issue.size() + s.pages.size() +
+                                      s.abstract.size()) +
+                                21 * (s.title.size() + 2 * s.container.size() + s.keywords.size()) +
+                                26 * (s.authors.size() + s.editors.size()) + 34 * s.year.size();
+    return head + KeySlack + perByte + 21 * 14 + 8;
+  }
+
+  // Each field is turned into UTF-8 as it is written, straight into the
+  // output's room: no Entry, no string per item, no copy of the entry.
+  // The key is asked for once the fields are written (its bits, loaded
+  // meanwhile, are then at hand); the fields are written after room for a
+  // head whose key is the stem, and moved on in the rare clash.
   void WriteSource(const EntrySource& s) {
     const std::string_view type = EntryType(s);
     KeyStem(s, stem_);
     keys_.Prefetch(stem_);
-    text_.clear();
-    std::size_t at = Open("author");
-    AppendNames(text_, s.authors, field_, name_);
-    Close(at);
-    at = Open("editor");
-    AppendNames(text_, s.editors, field_, name_);
-    Close(at);
-    const bool bookName = s.kind == EntryKind::Book && !IsPartOfBook(s) && !HasOneLineText(s.title);
-    at = Open("title");
-    AppendTitle(text_, field_.Field(bookName ? s.container : s.title));
-    Close(at);
-    if (type == "article") Field("journal", s.container);
-    if (type == "incollection" || type == "inproceedings") {
-      at = Open("booktitle");
-      AppendTitle(text_, field_.Field(s.container));
-      Close(at);
+    const std::size_t head = 1 + type.size() + 1 + stem_.size() + 2;
+    char* const room = out_.Room(Bound(s, head));
+    Cursor out(room + head);
+    WriteFields(out, s, type);
+    out += "}\n\n"sv;
+    const std::string& key = keys_.Next(stem_);
+    const std::size_t extra = key.size() - stem_.size();  // a key is its stem and letters
+    const auto body = static_cast<std::size_t>(out.At() - (room + head));
+    if (extra > KeySlack) {
+      // Beyond the room: the entry is put whole from a copy (the room is
+      // given back unused first).
+      text_ = "@"sv;
+      text_ += type;
+      text_ += '{';
+      text_ += key;
+      text_ += ",\n"sv;
+      text_.append(room + head, body);
+      out_.Keep(0);
+      out_.Put(text_);
+      return;
     }
-    if (type == "misc") Field("howpublished", s.container);
+    if (extra > 0) std::memmove(room + head + extra, room + head, body);
+    Cursor headText(room);
+    headText += '@';
+    headText += type;
+    headText += '{';
+    headText += key;
+    headText += ",\n"sv;
+    out_.Keep(head + extra + body);
+  }
+
+  void WriteFields(Cursor& out, const EntrySource& s, std::string_view type) {
+    char* at = Open(out, "author");
+    AppendNames(out, s.authors, field_, name_);
+    Close(out, at);
+    at = Open(out, "editor");
+    AppendNames(out, s.editors, field_, name_);
+    Close(out, at);
+    const bool bookName = s.kind == EntryKind::Book && !IsPartOfBook(s) && !HasOneLineText(s.title);
+    at = Open(out, "title");
+    AppendTitle(out, field_.Field(bookName ? s.container : s.title));
+    Close(out, at);
+    if (type == "article") Field(out, "journal", s.container);
+    if (type == "incollection" || type == "inproceedings") {
+      at = Open(out, "booktitle");
+      AppendTitle(out, field_.Field(s.container));
+      Close(out, at);
+    }
+    if (type == "misc") Field(out, "howpublished", s.container);
     const YearParts year = SplitYear(std::string(field_.Field(s.year)));
-    Line("year", year.year);
-    Field("volume", s.volume);
-    Field("number", s.issue);
+    Line(out, "year", year.year);
+    Field(out, "volume", s.volume);
+    Field(out, "number", s.issue);
     const PageRange pages = SplitPages(std::string(field_.Field(s.pages)));
     // One text: a brace of the first page may pair with one of the last.
     pages_ = pages.first;
@@ -385,69 +458,59 @@ class BibtexWriter : public ReferenceWriter {
       pages_ += "--"sv;
       pages_ += pages.last;
     }
-    Line("pages", pages_);
-    Line("note", year.note);
-    Field("abstract", s.abstract);
-    at = Open("keywords");
-    AppendKeywords(text_, s.keywords, field_);
-    Close(at);
-    text_ += "}\n\n"sv;
-    head_ = "@"sv;
-    head_ += type;
-    head_ += '{';
-    head_ += keys_.Next(stem_);
-    head_ += ",\n"sv;
-    out_.Put(head_);
-    out_.Put(text_);
+    Line(out, "pages", pages_);
+    Line(out, "note", year.note);
+    Field(out, "abstract", s.abstract);
+    at = Open(out, "keywords");
+    AppendKeywords(out, s.keywords, field_);
+    Close(out, at);
   }
 
   // A field is opened, its value appended, and closed; one whose value
   // came out empty is taken back whole.
-  std::size_t Open(std::string_view name) {
-    const std::size_t at = text_.size();
-    text_ += "  "sv;
-    text_ += name;
-    text_ += " = {"sv;
-    valueStart_ = text_.size();
+  char* Open(Cursor& out, std::string_view name) {
+    char* const at = out.At();
+    out += "  "sv;
+    out += name;
+    out += " = {"sv;
+    valueStart_ = out.At();
     return at;
   }
-  void Close(std::size_t at) {
-    if (text_.size() == valueStart_) {
-      text_.resize(at);
+  void Close(Cursor& out, char* at) {
+    if (out.At() == valueStart_) {
+      out.MoveTo(at);
     } else {
-      text_ += "},\n"sv;
+      out += "},\n"sv;
     }
   }
   // A field of UTF-8 text.
-  void Line(std::string_view name, std::string_view value) {
+  void Line(Cursor& out, std::string_view name, std::string_view value) {
     if (value.empty()) return;
-    const std::size_t at = Open(name);
-    AppendEscaped(text_, value);
-    Close(at);
+    char* const at = Open(out, name);
+    AppendEscaped(out, value);
+    Close(out, at);
   }
-  // A field of 8-bit text, turned into UTF-8 and one line. With no TeX
-  // special in it, it is copied as the conversion gives it: that makes no
-  // ASCII byte that was not there, so nothing is left to escape.
-  void Field(std::string_view name, std::string_view ansi) {
-    const std::string_view value = field_.Field(ansi);
-    if (value.empty()) return;
-    const std::size_t at = Open(name);
-    if (NoTexSpecial(ansi)) {
-      text_ += value;
-    } else {
-      AppendEscaped(text_, value);
+  // A field of 8-bit text, turned into UTF-8 and one line where it is
+  // written. With no TeX special in it, it stays as the conversion gives
+  // it: that makes no ASCII byte that was not there, so nothing is left to
+  // escape. A field with one is converted again, aside, and escaped.
+  void Field(Cursor& out, std::string_view name, std::string_view ansi) {
+    char* const at = Open(out, name);
+    out.MoveTo(PutOneLineUtf8(out.At(), ansi));
+    if (out.At() != valueStart_ && !NoTexSpecial(ansi)) {
+      out.MoveTo(valueStart_);
+      AppendEscaped(out, field_.Field(ansi));
     }
-    Close(at);
+    Close(out, at);
   }
 
   OutputSink& out_;
-  std::string head_;  // these six reused from reference to reference
-  std::string text_;
+  std::string text_;  // these five reused from reference to reference
   FieldText field_;
   NameParts name_;
   std::string stem_;
   std::string pages_;
-  std::size_t valueStart_ = 0;
+  char* valueStart_ = nullptr;
   CitationKeys keys_;
 };
 

@@ -3,6 +3,8 @@
 // is, at every offset of a value several blocks long.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,73 @@ TEST(BibtexNames, TheWordAndAnywhereBracesTheName) {
       {"Smith, andre", "  author = {Smith, andre},"},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldLine("author", c.name, ""), c.line) << c.name;
+}
+
+// Gives each entry room of exactly the size asked, followed by guard bytes
+// that must stay as they are, in an allocation of its own, so that a step
+// past the room is seen (by the address sanitizer beyond the guard).
+class ExactRoomSink : public OutputSink {
+ public:
+  void Put(std::string_view text) override { text_ += text; }
+  char* Room(std::size_t size) override {
+    size_ = size;
+    room_ = std::make_unique<char[]>(size + Guard);
+    std::memset(room_.get() + size, Mark, Guard);
+    return room_.get();
+  }
+  void Keep(std::size_t n) override {
+    EXPECT_LE(n, size_);
+    for (std::size_t i = 0; i < Guard; ++i) EXPECT_EQ(room_[size_ + i], Mark) << "written past the room";
+    text_.append(room_.get(), n);
+    room_.reset();
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  static constexpr std::size_t Guard = 64;
+  static constexpr char Mark = 0x5A;
+  std::string text_;
+  std::unique_ptr<char[]> room_;
+  std::size_t size_ = 0;
+};
+
+// An entry is written in place, in room it asks the sink for: an entry
+// whose slot is all the longest escape there is ("}" unpaired), in each
+// slot and entry type, must fit the room asked, and come out as through a
+// sink that copies. Each is written twice, so that the second takes a
+// clash letter.
+TEST(BibtexRoom, TheLongestEscapesFitTheRoomAsked) {
+  const std::string braces(600, '}');
+  const struct {
+    std::uint8_t kind;
+    int slot;        // the slot of braces
+    int other;       // a second slot: a title, a book's name or pages that make the type
+    std::string text;  // of the second slot
+  } cases[] = {
+      {KindArticle, Authors, 0, ""},     {KindArticle, Year, 0, ""},    {KindArticle, Title, 0, ""},
+      {KindArticle, Journal, 0, ""},     {KindArticle, Volume, 0, ""},  {KindArticle, Issue, 0, ""},
+      {KindArticle, Pages, 0, ""},       {KindArticle, Abstract, 0, ""}, {KindArticle, Keywords, 0, ""},
+      {KindArticle, Editors, 0, ""},     {KindBook, Journal, 0, ""},    {KindBook, Journal, Title, "a"},
+      {KindBook, Title, Journal, "a"},   {KindOther, Journal, 0, ""},   {KindOther, Journal, Pages, "1"},
+      {KindOther, Pages, Journal, "a"},
+  };
+  for (const auto& c : cases) {
+    Reference ref;
+    ref.status = LoadMore;
+    ref.kind = c.kind;
+    ref.slots.assign(13, std::string());
+    ref.slots[c.slot - 1] = braces;
+    if (c.other != 0) ref.slots[c.other - 1] = c.text;
+    StringSink copied;
+    ExactRoomSink exact;
+    for (OutputSink* sink : {static_cast<OutputSink*>(&copied), static_cast<OutputSink*>(&exact)}) {
+      auto writer = MakeWriter("bibtex", *sink);
+      writer->Write(ref);
+      writer->Write(ref);
+    }
+    EXPECT_EQ(exact.Text(), copied.Text()) << c.slot;
+    EXPECT_GT(copied.Text().size(), 2 * 17 * braces.size()) << copied.Text();
+  }
 }
 
 }  // namespace
