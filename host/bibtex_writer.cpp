@@ -252,34 +252,52 @@ void AppendTitle(Cursor& out, std::string_view text) {
   AppendTex(out, text, run, text.size(), paired);
 }
 
-// The name holds the word "and", in any case, between blanks or the ends:
-// only the start of each word is looked at.
-bool HasWordAnd(std::string_view name) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i + 3 <= name.size(); i = name.find(' ', i) + 1) {
-    if (lower(name[i]) == 'a' && lower(name[i + 1]) == 'n' && lower(name[i + 2]) == 'd' &&
-        (i + 3 == name.size() || name[i + 3] == ' '))
-      return true;
-    if (name.find(' ', i) == std::string_view::npos) break;
+// The text holds the word "and", in any case, between blanks (or the line
+// ends that part the names of a list) or the ends. Only the places of an
+// "nd" are looked at, found sixteen at a time where SSE2 is there: a list
+// of names mostly has none.
+bool HasWordAnd(std::string_view text) {
+  const auto lower = [](char c) { return static_cast<char>(c | 0x20); };  // of "a", "n" and "d" exactly
+  const auto blank = [](char c) { return c == ' ' || c == '\n'; };
+  // "and" at i, which has three bytes from it.
+  const auto wordAt = [&](std::size_t i) {
+    return (i == 0 || blank(text[i - 1])) && lower(text[i]) == 'a' && lower(text[i + 1]) == 'n' &&
+           lower(text[i + 2]) == 'd' && (i + 3 == text.size() || blank(text[i + 3]));
+  };
+  std::size_t i = 1;  // the place of the "n"
+#if defined(__SSE2__)
+  for (; i + 17 <= text.size(); i += 16) {  // the bytes i to i + 16
+    const auto lowered = [&](std::size_t at) {
+      return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)), _mm_set1_epi8(0x20));
+    };
+    auto nd = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(lowered(i), _mm_set1_epi8('n')),
+                                                                      _mm_cmpeq_epi8(lowered(i + 1), _mm_set1_epi8('d')))));
+    for (; nd != 0; nd &= nd - 1)
+      if (wordAt(i + static_cast<std::size_t>(std::countr_zero(nd)) - 1)) return true;
   }
+#endif
+  for (; i + 2 <= text.size(); ++i)
+    if (wordAt(i - 1)) return true;
   return false;
 }
 
 // Appends a sound name in BibTeX's "von Last, Jr, First" order; any other
 // name braced whole so that it stays one family name, as is a name that
 // holds the word "and". An empty name gives nothing. Plain: the name, one
-// converted, holds no TeX special, so its parts are appended as they are.
-void AppendName(Cursor& out, std::string_view name, NameParts& n, bool plain) {
+// converted, holds no TeX special, so its parts are appended as they are;
+// mayHoldAnd false: the list it is part of holds no word "and".
+void AppendName(Cursor& out, std::string_view name, NameParts& n, bool plain, bool mayHoldAnd) {
+  const bool hasAnd = mayHoldAnd && HasWordAnd(name);
   // A converted name (no blank at its ends or beside another) written
   // "Family, Given" is written so: no parse needed.
   if (const std::size_t comma = name.find(','); plain && comma != std::string_view::npos && comma > 0 &&
       name[comma - 1] != ' ' && comma + 2 < name.size() && name[comma + 1] == ' ' &&
-      name.find(',', comma + 1) == std::string_view::npos && !HasWordAnd(name)) {
+      name.find(',', comma + 1) == std::string_view::npos && !hasAnd) {
     out += name;
     return;
   }
   ParseName(name, n);
-  if (plain && n.literal.empty() && !n.family.empty() && !HasWordAnd(name)) {
+  if (plain && n.literal.empty() && !n.family.empty() && !hasAnd) {
     out += n.family;
     if (!n.suffix.empty()) {
       out += ", "sv;
@@ -296,7 +314,7 @@ void AppendName(Cursor& out, std::string_view name, NameParts& n, bool plain) {
   };
   if (!n.literal.empty()) return braced(n.literal);
   if (n.family.empty()) return;
-  if (HasWordAnd(name)) return braced(name);
+  if (hasAnd) return braced(name);
   // "Family, Given" as the name writes it, with no brace to pair, is one run.
   const char* const familyEnd = n.family.data() + n.family.size();
   if (n.suffix.empty() && n.given.data() == familyEnd + 2 && familyEnd[0] == ',' && familyEnd[1] == ' ') {
@@ -317,11 +335,13 @@ void AppendName(Cursor& out, std::string_view name, NameParts& n, bool plain) {
 void AppendNames(Cursor& out, std::string_view list, FieldText& field, NameParts& n) {
   char* const start = out.At();
   const bool plain = NoTexSpecial(list);  // the conversion makes no special
-  ForEachItem(field.List(list, "\n"), [&](std::string_view name) {
+  const std::string_view names = field.List(list, "\n");
+  const bool mayHoldAnd = HasWordAnd(names);  // one look for all the names
+  ForEachItem(names, [&](std::string_view name) {
     char* const before = out.At();
     if (before != start) out += " and "sv;
     char* const at = out.At();
-    AppendName(out, name, n, plain);
+    AppendName(out, name, n, plain, mayHoldAnd);
     if (out.At() == at) out.MoveTo(before);  // a name that gives nothing: no " and " for it
   });
 }

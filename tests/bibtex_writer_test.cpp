@@ -173,6 +173,22 @@ TEST(BibtexNames, TheWordAndAnywhereBracesTheName) {
   for (const auto& c : cases) EXPECT_EQ(FieldLine("author", c.name, ""), c.line) << c.name;
 }
 
+// The word "and" is found at every place of a long name, and in a list only
+// in the name that holds it; "and" inside a word, or split over two names
+// of the list, is none.
+TEST(BibtexNames, TheWordAndIsFoundAtEveryPlace) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string head = "Smith" + std::string(n, 'x');
+    EXPECT_EQ(FieldLine("author", head + " aNd Co, B", ""), "  author = {{" + head + " aNd Co, B}},") << n;
+    EXPECT_EQ(FieldLine("author", "Co, B " + head + " and", ""), "  author = {{Co, B " + head + " and}},") << n;
+    EXPECT_EQ(FieldLine("author", head + "and Co, B", ""), "  author = {" + head + "and Co, B}," ) << n;
+    EXPECT_EQ(FieldLine("author", head + " andy, B", ""), "  author = {" + head + " andy, B}," ) << n;
+    EXPECT_EQ(FieldLine("author", "Lee, A\r\n" + head + ", B an\r\nd, C\r\nAnd Co, D", ""),
+              "  author = {Lee, A and " + head + ", B an and d, C and {And Co, D}},")
+        << n;
+  }
+}
+
 // Gives each entry room of exactly the size asked, followed by guard bytes
 // that must stay as they are, in an allocation of its own, so that a step
 // past the room is seen (by the address sanitizer beyond the guard).
