@@ -229,8 +229,16 @@ const char* NextCapitalStart(const char* p, const char* const end) {
 // escape begins with a backslash). The words between braced ones, with the
 // blanks between them, are escaped as one run. Only a word with a capital
 // can keep its case, so only the words of the capitals are looked at.
-void AppendTitle(Cursor& out, std::string_view text) {
-  const std::vector<bool> paired = PairedBraces(text);
+// Plain: the title holds no TeX special, and its words are copied.
+void AppendTitle(Cursor& out, std::string_view text, bool plain) {
+  const std::vector<bool> paired = plain ? std::vector<bool>() : PairedBraces(text);
+  const auto append = [&](std::size_t begin, std::size_t end) {
+    if (plain) {
+      out += text.substr(begin, end - begin);
+    } else {
+      AppendTex(out, text, begin, end, paired);
+    }
+  };
   const char* const data = text.data();
   std::size_t run = 0;  // the start of the words not yet written
   for (std::size_t i = 0;;) {
@@ -240,16 +248,16 @@ void AppendTitle(Cursor& out, std::string_view text) {
     while (begin > 0 && data[begin - 1] != ' ') --begin;
     const std::size_t end = std::min(text.find(' ', i), text.size());
     if (KeepsItsCase(text, begin, end)) {
-      AppendTex(out, text, run, begin, paired);
+      append(run, begin);
       const bool command = IsTexSpecial(text[begin]);
       out += command ? "{{"sv : "{"sv;
-      AppendTex(out, text, begin, end, paired);
+      append(begin, end);
       out += command ? "}}"sv : "}"sv;
       run = end;
     }
     i = end;
   }
-  AppendTex(out, text, run, text.size(), paired);
+  append(run, text.size());
 }
 
 // The text holds the word "and", in any case, between blanks (or the line
@@ -349,8 +357,11 @@ void AppendNames(Cursor& out, std::string_view list, FieldText& field, NameParts
 void AppendKeywords(Cursor& out, std::string_view list, FieldText& field) {
   // With no comma and no "{" in the list, no word is braced and no brace
   // pairs: the words joined and escaped as one text are the words escaped
-  // one by one and joined (the conversion makes neither character).
-  if (list.find(',') == std::string_view::npos && list.find('{') == std::string_view::npos) {
+  // one by one and joined (the conversion makes neither character). With
+  // no TeX special either, they are written as the conversion joins them.
+  const bool noComma = list.find(',') == std::string_view::npos;
+  if (noComma && NoTexSpecial(list)) return out.MoveTo(PutOneLineUtf8List(out.At(), list, ", "));
+  if (noComma && list.find('{') == std::string_view::npos) {
     const std::string_view words = field.List(list, ", ");
     return AppendTex(out, words, 0, words.size(), {});
   }
@@ -458,12 +469,13 @@ class BibtexWriter : public ReferenceWriter {
     Close(out, at);
     const bool bookName = s.kind == EntryKind::Book && !IsPartOfBook(s) && !HasOneLineText(s.title);
     at = Open(out, "title");
-    AppendTitle(out, field_.Field(bookName ? s.container : s.title));
+    const std::string_view title = bookName ? s.container : s.title;
+    AppendTitle(out, field_.Field(title), NoTexSpecial(title));
     Close(out, at);
     if (type == "article") Field(out, "journal", s.container);
     if (type == "incollection" || type == "inproceedings") {
       at = Open(out, "booktitle");
-      AppendTitle(out, field_.Field(s.container));
+      AppendTitle(out, field_.Field(s.container), NoTexSpecial(s.container));
       Close(out, at);
     }
     if (type == "misc") Field(out, "howpublished", s.container);

@@ -108,6 +108,8 @@ TEST(BibtexEscaping, KeywordsAreEscapedEachOnItsOwn) {
       {"c{d\r\na}b", "  keywords = {c\\textbraceleft{}d, a\\textbraceright{}b},"},
       {"{x}\r\ny", "  keywords = {\\{x\\}, y},"},
       {"x, y\r\nz", "  keywords = {{x, y}, z},"},
+      // No special at all: the list as the conversion joins it.
+      {"alpha\r\n\r\n  \r\n\xE9t\xE9  gamma \r\nbeta\r\n", "  keywords = {alpha, \xC3\xA9t\xC3\xA9 gamma, beta},"},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldLine("keywords", "Unknown!", "", c.keywords), c.line) << c.keywords;
 }
