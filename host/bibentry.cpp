@@ -81,12 +81,34 @@ bool IsWordChar(char ch) {
 }
 
 // Words that do not name what a title is about, as AppendAsciiStem gives them.
+constexpr std::array<std::string_view, 38> MinorWords = {
+    "a",   "an",  "the", "of",  "on",  "in",  "at",  "to",   "for", "from", "by",  "with", "and",
+    "or",  "as",  "into", "via", "der", "die", "das", "den", "des", "ein",  "eine", "und", "von",
+    "zur", "zum", "uber", "le",  "la",  "les", "un",  "une", "et",  "du",   "de",  "el"};
+// No minor word is longer: a longer word, as most first words of a title
+// are, is told at one compare.
+constexpr std::size_t MinorWordLimit = 4;
+static_assert(std::all_of(MinorWords.begin(), MinorWords.end(),
+                          [](std::string_view w) { return w.size() <= MinorWordLimit; }));
+
+// A word of at most four bytes as one number, its length on top: two words
+// are the same exactly when their numbers are (no call to compare bytes).
+constexpr std::uint64_t PackedWord(std::string_view word) {
+  std::uint64_t packed = word.size();
+  for (const char c : word) packed = packed << 8 | static_cast<unsigned char>(c);
+  return packed;
+}
+
+constexpr std::array<std::uint64_t, MinorWords.size()> PackedMinorWords = [] {
+  std::array<std::uint64_t, MinorWords.size()> packed{};
+  for (std::size_t i = 0; i < MinorWords.size(); ++i) packed[i] = PackedWord(MinorWords[i]);
+  return packed;
+}();
+
 bool IsMinorWord(std::string_view word) {
-  static constexpr std::array<std::string_view, 38> minor = {
-      "a",   "an",  "the", "of",  "on",  "in",  "at",  "to",   "for", "from", "by",  "with", "and",
-      "or",  "as",  "into", "via", "der", "die", "das", "den", "des", "ein",  "eine", "und", "von",
-      "zur", "zum", "uber", "le",  "la",  "les", "un",  "une", "et",  "du",   "de",  "el"};
-  return std::find(minor.begin(), minor.end(), word) != minor.end();
+  if (word.size() > MinorWordLimit) return false;
+  const std::uint64_t packed = PackedWord(word);
+  return std::find(PackedMinorWords.begin(), PackedMinorWords.end(), packed) != PackedMinorWords.end();
 }
 
 // The ASCII form of a word of a title as it is read, keeping only its first
