@@ -360,7 +360,11 @@ void AppendKeywords(Cursor& out, std::string_view list, FieldText& field) {
   // one by one and joined (the conversion makes neither character). With
   // no TeX special either, they are written as the conversion joins them.
   const bool noComma = list.find(',') == std::string_view::npos;
-  if (noComma && NoTexSpecial(list)) return out.MoveTo(PutOneLineUtf8List(out.At(), list, ", "));
+  if (noComma && NoTexSpecial(list)) {
+    // Most lists are plain words, a line each: their line ends replaced.
+    if (char* const end = PutPlainList(out.At(), list, ',', ' '); end != nullptr) return out.MoveTo(end);
+    return out.MoveTo(PutOneLineUtf8List(out.At(), list, ", "));
+  }
   if (noComma && list.find('{') == std::string_view::npos) {
     const std::string_view words = field.List(list, ", ");
     return AppendTex(out, words, 0, words.size(), {});
