@@ -280,11 +280,12 @@ char* PutPlainList(char* to, std::string_view ansi, char first, char second) {
     return nullptr;
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes and each one's next byte: the same tests as PutPlainTail's.
+  // Sixteen bytes from at and each one's next byte: the same tests as
+  // PutPlainTail's, and the sixteen written.
   const auto eq = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
-  for (; i + 17 <= ansi.size(); i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ansi.data() + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ansi.data() + i + 1));
+  const auto block = [&](std::size_t at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ansi.data() + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ansi.data() + at + 1));
     const __m128i cr = eq(x, '\r');
     const __m128i lf = eq(x, '\n');
     const __m128i gap = _mm_or_si128(eq(x, ' '), _mm_or_si128(cr, lf));
@@ -294,10 +295,18 @@ char* PutPlainList(char* to, std::string_view ansi, char first, char second) {
     const __m128i bad = _mm_or_si128(
         _mm_or_si128(_mm_andnot_si128(_mm_or_si128(printable, gap), _mm_set1_epi8(-1)), _mm_xor_si128(cr, eq(next, '\n'))),
         _mm_andnot_si128(cr, _mm_and_si128(gap, nextGap)));
-    if (_mm_movemask_epi8(bad) != 0) return nullptr;
     const __m128i out = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(cr, lf), x),
                                      _mm_or_si128(_mm_and_si128(cr, _mm_set1_epi8(first)), _mm_and_si128(lf, _mm_set1_epi8(second))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), out);
+    return _mm_movemask_epi8(bad) == 0;
+  };
+  for (; i + 17 <= ansi.size(); i += 16)
+    if (!block(i)) return nullptr;
+  // The last pairs as one more block that ends at the last byte (looked at
+  // and written again where it overlaps): only that byte is left.
+  if (ansi.size() >= 17 && i < ansi.size() - 1) {
+    if (!block(ansi.size() - 17)) return nullptr;
+    i = ansi.size() - 1;
   }
 #endif
   return PutPlainTail(to, ansi, i, first, second) ? to + ansi.size() : nullptr;
