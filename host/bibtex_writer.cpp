@@ -289,18 +289,39 @@ bool HasWordAnd(std::string_view text) {
   return false;
 }
 
+// Where a name's first comma is (npos for none), and whether another follows.
+struct NameCommas {
+  std::size_t first = std::string_view::npos;
+  bool more = false;
+};
+
+// The first comma or LF from p on (end for none), sixteen bytes at a time
+// where SSE2 is there and sixteen are left: a name's comma and its end in
+// one look, where a search for each would call memchr for a few bytes.
+const char* NextCommaOrLf(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    if (found != 0) return p + std::countr_zero(static_cast<unsigned>(found));
+  }
+#endif
+  while (p < end && *p != ',' && *p != '\n') ++p;
+  return p;
+}
+
 // Appends a sound name in BibTeX's "von Last, Jr, First" order; any other
 // name braced whole so that it stays one family name, as is a name that
 // holds the word "and". An empty name gives nothing. Plain: the name, one
 // converted, holds no TeX special, so its parts are appended as they are;
 // mayHoldAnd false: the list it is part of holds no word "and".
-void AppendName(Cursor& out, std::string_view name, NameParts& n, bool plain, bool mayHoldAnd) {
+void AppendName(Cursor& out, std::string_view name, NameParts& n, bool plain, bool mayHoldAnd, const NameCommas& commas) {
   const bool hasAnd = mayHoldAnd && HasWordAnd(name);
   // A converted name (no blank at its ends or beside another) written
   // "Family, Given" is written so: no parse needed.
-  if (const std::size_t comma = name.find(','); plain && comma != std::string_view::npos && comma > 0 &&
-      name[comma - 1] != ' ' && comma + 2 < name.size() && name[comma + 1] == ' ' &&
-      name.find(',', comma + 1) == std::string_view::npos && !hasAnd) {
+  if (const std::size_t comma = commas.first; plain && comma != std::string_view::npos && comma > 0 &&
+      name[comma - 1] != ' ' && comma + 2 < name.size() && name[comma + 1] == ' ' && !commas.more && !hasAnd) {
     out += name;
     return;
   }
@@ -345,13 +366,29 @@ void AppendNames(Cursor& out, std::string_view list, FieldText& field, NameParts
   const bool plain = NoTexSpecial(list);  // the conversion makes no special
   const std::string_view names = field.List(list, "\n");
   const bool mayHoldAnd = HasWordAnd(names);  // one look for all the names
-  ForEachItem(names, [&](std::string_view name) {
+  // The names one by one (none is empty, none holds an LF), each with its
+  // commas found on the way to its end.
+  const char* p = names.data();
+  const char* const end = p + names.size();
+  while (p < end) {
+    NameCommas commas;
+    const char* stop = NextCommaOrLf(p, end);
+    if (stop != end && *stop == ',') {
+      commas.first = static_cast<std::size_t>(stop - p);
+      stop = NextCommaOrLf(stop + 1, end);
+      if (stop != end && *stop == ',') {
+        commas.more = true;
+        stop = LineEnd(stop, end);
+      }
+    }
+    const std::string_view name(p, static_cast<std::size_t>(stop - p));
     char* const before = out.At();
     if (before != start) out += " and "sv;
     char* const at = out.At();
-    AppendName(out, name, n, plain, mayHoldAnd);
+    AppendName(out, name, n, plain, mayHoldAnd, commas);
     if (out.At() == at) out.MoveTo(before);  // a name that gives nothing: no " and " for it
-  });
+    p = stop == end ? end : stop + 1;
+  }
 }
 
 void AppendKeywords(Cursor& out, std::string_view list, FieldText& field) {

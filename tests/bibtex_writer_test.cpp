@@ -175,6 +175,27 @@ TEST(BibtexNames, TheWordAndAnywhereBracesTheName) {
   for (const auto& c : cases) EXPECT_EQ(FieldLine("author", c.name, ""), c.line) << c.name;
 }
 
+// A name's commas are found wherever they fall in a block, the second one
+// too, in the last name of a list and in one before another.
+TEST(BibtexNames, CommasAtEveryPlaceOfALongName) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string family = "Smith" + std::string(n, 'x');
+    const struct {
+      std::string name, written;
+    } cases[] = {
+        {family + ", J", family + ", J"},
+        {family + ",J", family + ", J"},
+        {family + ", J., Jr.", family + ", Jr., J."},
+        {"Lee, " + family + ", Jr.", "Lee, Jr., " + family},
+        {"Lee " + family, "{Lee " + family + "}"},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(FieldLine("author", c.name, ""), "  author = {" + c.written + "},") << c.name;
+      EXPECT_EQ(FieldLine("author", c.name + "\r\nDoe, A", ""), "  author = {" + c.written + " and Doe, A},") << c.name;
+    }
+  }
+}
+
 // The word "and" is found at every place of a long name, and in a list only
 // in the name that holds it; "and" inside a word, or split over two names
 // of the list, is none.
