@@ -155,6 +155,15 @@ struct PageRange {
   bool expanded = false;  // last was completed from an abbreviated end
 };
 PageRange SplitPages(const std::string& pages);
+// The same parts as views into the pages, the last page as the start it
+// takes from the first (empty unless completed) and its own text: for a
+// writer that writes them with no string of their own.
+struct PageParts {
+  std::string_view first;
+  std::string_view lastStart;  // set when the last page was completed from an abbreviated end
+  std::string_view last;
+};
+PageParts SplitPageParts(std::string_view pages);
 // The pages as one text: "214-225" for "214-25", any other text as it is.
 std::string ExpandedPages(const std::string& pages);
 
@@ -167,6 +176,12 @@ struct YearParts {
   std::string note;
 };
 YearParts SplitYear(const std::string& text);
+// The same parts as views into the text.
+struct YearViews {
+  std::string_view year;
+  std::string_view note;
+};
+YearViews SplitYearViews(std::string_view text);
 
 // A person's name in the parts the formats keep apart. "Family, Given",
 // "Family, Given, Suffix" and "Family, Suffix, Given" (suffixes Jr, Sr, II,

@@ -520,18 +520,12 @@ class BibtexWriter : public ReferenceWriter {
       Close(out, at);
     }
     if (type == "misc") Field(out, "howpublished", s.container);
-    const YearParts year = SplitYear(std::string(field_.Field(s.year)));
+    // The year's parts are read where its own room keeps them, up to the note.
+    const YearViews year = SplitYearViews(yearText_.Field(s.year));
     Line(out, "year", year.year);
     Field(out, "volume", s.volume);
     Field(out, "number", s.issue);
-    const PageRange pages = SplitPages(std::string(field_.Field(s.pages)));
-    // One text: a brace of the first page may pair with one of the last.
-    pages_ = pages.first;
-    if (!pages.last.empty()) {
-      pages_ += "--"sv;
-      pages_ += pages.last;
-    }
-    Line(out, "pages", pages_);
+    Pages(out, s.pages);
     Line(out, "note", year.note);
     Field(out, "abstract", s.abstract);
     at = Open(out, "keywords");
@@ -556,6 +550,30 @@ class BibtexWriter : public ReferenceWriter {
       out += "},\n"sv;
     }
   }
+  // The pages as one text: a brace of the first page may pair with one of
+  // the last. With no TeX special, the parts are copied as they are.
+  void Pages(Cursor& out, std::string_view ansi) {
+    const PageParts pages = SplitPageParts(field_.Field(ansi));
+    if (pages.first.empty()) return;
+    char* const at = Open(out, "pages");
+    if (NoTexSpecial(ansi)) {
+      out += pages.first;
+      if (!pages.last.empty()) {
+        out += "--"sv;
+        out += pages.lastStart;
+        out += pages.last;
+      }
+    } else {
+      pages_ = pages.first;
+      if (!pages.last.empty()) {
+        pages_ += "--"sv;
+        pages_ += pages.lastStart;
+        pages_ += pages.last;
+      }
+      AppendEscaped(out, pages_);
+    }
+    Close(out, at);
+  }
   // A field of UTF-8 text.
   void Line(Cursor& out, std::string_view name, std::string_view value) {
     if (value.empty()) return;
@@ -578,8 +596,9 @@ class BibtexWriter : public ReferenceWriter {
   }
 
   OutputSink& out_;
-  std::string text_;  // these five reused from reference to reference
+  std::string text_;  // these seven reused from reference to reference
   FieldText field_;
+  FieldText yearText_;
   NameParts name_;
   std::string stem_;
   std::string pages_;
