@@ -107,14 +107,17 @@ const char* NextTexSpecial(const char* p, const char* const end) {
 
 // True when the text holds no TeX special: escaping leaves it as it is.
 #if defined(__SSE2__)
-// The bytes that may be specials, told with fewer compares: 0x23 to 0x26,
-// and the bytes that with 0x20 set are 0x7B to 0x7F (the other specials,
-// and "[", "]", "|" and 0x7F with them). A block with none holds no
-// special; the first that has one is looked at exactly.
+// The bytes that may be specials, told with fewer steps: the bytes that
+// with 0x20 set are 0x23 to 0x26 (# $ % &, and the control characters
+// 0x03 to 0x06 with them) or 0x7B to 0x7F (the other specials, and "[",
+// "]", "|" and 0x7F with them). The first range is one signed compare once
+// shifted to start at -128; signed compares keep the bytes from 0x80 on
+// out of both. A block with none holds no special; the first that has one
+// is looked at exactly.
 __m128i MaybeSpecialBytes(const char* p) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i low = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x22)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x27)));
-  const __m128i high = _mm_cmpgt_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x7A));
+  const __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x20));
+  const __m128i low = _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(0x5D)), _mm_set1_epi8(-124));  // 0x23 + 0x5D = 0x80
+  const __m128i high = _mm_cmpgt_epi8(x, _mm_set1_epi8(0x7A));
   return _mm_or_si128(low, high);
 }
 bool MaybeSpecial(const char* p) { return _mm_movemask_epi8(MaybeSpecialBytes(p)) != 0; }

@@ -73,13 +73,15 @@ TEST(BibtexEscaping, ASpecialAtEveryOffsetOfALongValue) {
 }
 
 // A byte beside the specials' ranges ahead of a special, in the same block
-// of sixteen or an earlier one, leaves that special escaped.
+// of sixteen or an earlier one, leaves that special escaped (the control
+// characters that with 0x20 set would be specials too).
 TEST(BibtexEscaping, ASpecialAfterItsNeighboursIsEscaped) {
   const std::string base = "abcdefghijklmnopqrstuvwxyz0123456789";
-  for (const std::string neighbour : {"[", "]", "|", "\x7F"}) {
+  for (const std::string neighbour : {"[", "]", "|", "\x7F", "\x03", "\x06"}) {
     for (std::size_t at = 0; at <= base.size(); ++at) {
       const std::string abstract = neighbour + base.substr(0, at) + "&" + base.substr(at);
-      const std::string shown = neighbour == "\x7F" ? "" : neighbour;  // a gap at the start gives nothing
+      const bool gap = static_cast<unsigned char>(neighbour[0]) < 0x20 || neighbour == "\x7F";
+      const std::string shown = gap ? "" : neighbour;  // a gap at the start gives nothing
       const std::string expected = "  abstract = {" + shown + base.substr(0, at) + "\\&" + base.substr(at) + "},";
       EXPECT_EQ(AbstractLine(abstract), expected) << abstract;
     }
