@@ -447,8 +447,8 @@ class BibtexWriter : public ReferenceWriter {
   }
 
  private:
-  // The room a clash's letters may take beyond the stem in place: more
-  // would need 26^16 keys of one stem.
+  // The room a clash's letters may take beyond the stem in place: the
+  // letters of a 64-bit count are at most 14, so more is only guarded.
   static constexpr std::size_t KeySlack = 16;
 
   // The most an entry of that source and head may take: a byte of a value
