@@ -157,7 +157,8 @@ struct PageRange {
 PageRange SplitPages(const std::string& pages);
 // The same parts as views into the pages, the last page as the start it
 // takes from the first (empty unless completed) and its own text: for a
-// writer that writes them with no string of their own.
+// writer that writes them with no string of their own. (SplitPages keeps
+// its own strings as it makes them; the two follow one rule.)
 struct PageParts {
   std::string_view first;
   std::string_view lastStart;  // set when the last page was completed from an abbreviated end
@@ -176,7 +177,7 @@ struct YearParts {
   std::string note;
 };
 YearParts SplitYear(const std::string& text);
-// The same parts as views into the text.
+// The same parts as views into the text (one rule with SplitYear).
 struct YearViews {
   std::string_view year;
   std::string_view note;
