@@ -81,12 +81,34 @@ bool IsWordChar(char ch) {
 }
 
 // Words that do not name what a title is about, as AppendAsciiStem gives them.
+constexpr std::array<std::string_view, 38> MinorWords = {
+    "a",   "an",  "the", "of",  "on",  "in",  "at",  "to",   "for", "from", "by",  "with", "and",
+    "or",  "as",  "into", "via", "der", "die", "das", "den", "des", "ein",  "eine", "und", "von",
+    "zur", "zum", "uber", "le",  "la",  "les", "un",  "une", "et",  "du",   "de",  "el"};
+// No minor word is longer: a longer word, as most first words of a title
+// are, is told at one compare.
+constexpr std::size_t MinorWordLimit = 4;
+static_assert(std::all_of(MinorWords.begin(), MinorWords.end(),
+                          [](std::string_view w) { return w.size() <= MinorWordLimit; }));
+
+// A word of at most four bytes as one number, its length on top: two words
+// are the same exactly when their numbers are (no call to compare bytes).
+constexpr std::uint64_t PackedWord(std::string_view word) {
+  std::uint64_t packed = word.size();
+  for (const char c : word) packed = packed << 8 | static_cast<unsigned char>(c);
+  return packed;
+}
+
+constexpr std::array<std::uint64_t, MinorWords.size()> PackedMinorWords = [] {
+  std::array<std::uint64_t, MinorWords.size()> packed{};
+  for (std::size_t i = 0; i < MinorWords.size(); ++i) packed[i] = PackedWord(MinorWords[i]);
+  return packed;
+}();
+
 bool IsMinorWord(std::string_view word) {
-  static constexpr std::array<std::string_view, 38> minor = {
-      "a",   "an",  "the", "of",  "on",  "in",  "at",  "to",   "for", "from", "by",  "with", "and",
-      "or",  "as",  "into", "via", "der", "die", "das", "den", "des", "ein",  "eine", "und", "von",
-      "zur", "zum", "uber", "le",  "la",  "les", "un",  "une", "et",  "du",   "de",  "el"};
-  return std::find(minor.begin(), minor.end(), word) != minor.end();
+  if (word.size() > MinorWordLimit) return false;
+  const std::uint64_t packed = PackedWord(word);
+  return std::find(PackedMinorWords.begin(), PackedMinorWords.end(), packed) != PackedMinorWords.end();
 }
 
 // The ASCII form of a word of a title as it is read, keeping only its first
@@ -312,6 +334,23 @@ std::string_view FieldText::List(std::string_view ansi, std::string_view separat
   return {start, static_cast<std::size_t>(PutOneLineUtf8List(start, ansi, separator) - start)};
 }
 
+PageParts SplitPageParts(std::string_view pages) {
+  const std::size_t dash = pages.find('-');
+  if (dash == std::string_view::npos) return {pages, {}, {}};
+  std::size_t after = dash;
+  while (after < pages.size() && pages[after] == '-') ++after;
+  const std::string_view first = Trim(pages.substr(0, dash));
+  const std::string_view last = Trim(pages.substr(after));
+  if (first.empty() || last.empty() || last.find('-') != std::string_view::npos) return {pages, {}, {}};
+  if (AllDigits(first) && AllDigits(last) && last.size() < first.size()) {
+    // Numbers of one length compare as texts do; the completed end and the
+    // first page share their start.
+    const std::string_view start = first.substr(0, first.size() - last.size());
+    if (last >= first.substr(start.size())) return {first, start, last};
+  }
+  return {first, {}, last};
+}
+
 PageRange SplitPages(const std::string& pages) {
   const std::size_t dash = pages.find('-');
   if (dash == std::string::npos) return {pages, "", false};
@@ -331,6 +370,16 @@ PageRange SplitPages(const std::string& pages) {
 std::string ExpandedPages(const std::string& pages) {
   const PageRange range = SplitPages(pages);
   return range.expanded ? range.first + "-" + range.last : pages;
+}
+
+YearViews SplitYearViews(std::string_view text) {
+  const std::string_view year = FourDigitYear(text);
+  if (year.empty()) return {text, {}};
+  // A note only when the rest says something: "1995." is the year alone.
+  const auto at = static_cast<std::size_t>(year.data() - text.data());
+  const bool more = std::any_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), IsWordChar) ||
+                    std::any_of(text.begin() + static_cast<std::ptrdiff_t>(at + 4), text.end(), IsWordChar);
+  return {year, more ? text : std::string_view()};
 }
 
 YearParts SplitYear(const std::string& text) {
@@ -413,7 +462,7 @@ constexpr std::size_t StemMarkCount = std::size_t{1} << 16;  // 256 KiB of marks
 
 // Two independent hashes of a key (FNV-1a, then a splitmix64 of it) for
 // double hashing; the step is odd so that the probes differ.
-std::pair<std::uint64_t, std::uint64_t> KeyHashes(const std::string& key) {
+std::pair<std::uint64_t, std::uint64_t> KeyHashes(std::string_view key) {
   std::uint64_t h = 14695981039346656037ull;
   for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   std::uint64_t z = h + 0x9E3779B97F4A7C15ull;
@@ -424,31 +473,44 @@ std::pair<std::uint64_t, std::uint64_t> KeyHashes(const std::string& key) {
 
 }  // namespace
 
-bool CitationKeys::Given(const std::string& key) const {
+CitationKeys::Hashes CitationKeys::HashesOf(std::string_view key) {
+  const auto [first, step] = KeyHashes(key);
+  return {first, step};
+}
+
+bool CitationKeys::Given(const Hashes key) const {
   if (!bits_) return false;
   // Every bit is read, with no branch between: the words lie anywhere in
   // the filter, and so their waits for memory overlap instead of following
   // one another (and Take then finds them at hand).
-  const auto [first, step] = KeyHashes(key);
   std::uint64_t all = 1;
   for (int i = 0; i < KeyFilterProbes; ++i) {
-    const std::uint64_t bit = (first + static_cast<std::uint64_t>(i) * step) & (KeyFilterBits - 1);
+    const std::uint64_t bit = (key.first + static_cast<std::uint64_t>(i) * key.step) & (KeyFilterBits - 1);
     all &= bits_.get()[bit >> 6] >> (bit & 63);
   }
   return (all & 1) != 0;
 }
 
-void CitationKeys::Take(const std::string& key) {
+void CitationKeys::Take(const Hashes key) {
   if (!bits_) {
     // calloc: a block this size comes zeroed from the system, untouched.
     bits_.reset(static_cast<std::uint64_t*>(std::calloc(KeyFilterBits / 64, sizeof(std::uint64_t))));
     if (!bits_) throw std::bad_alloc();
   }
-  const auto [first, step] = KeyHashes(key);
   for (int i = 0; i < KeyFilterProbes; ++i) {
-    const std::uint64_t bit = (first + static_cast<std::uint64_t>(i) * step) & (KeyFilterBits - 1);
+    const std::uint64_t bit = (key.first + static_cast<std::uint64_t>(i) * key.step) & (KeyFilterBits - 1);
     bits_.get()[bit >> 6] |= std::uint64_t{1} << (bit & 63);
   }
+}
+
+void CitationKeys::Prefetch(std::string_view stem) {
+  prefetched_ = stem;
+  prefetchedHashes_ = HashesOf(stem);
+  const Hashes h = prefetchedHashes_;
+  if (marks_) __builtin_prefetch(marks_.get() + ((h.step >> 1) & (StemMarkCount - 1)));
+  if (!bits_) return;
+  for (int i = 0; i < KeyFilterProbes; ++i)
+    __builtin_prefetch(bits_.get() + (((h.first + static_cast<std::uint64_t>(i) * h.step) & (KeyFilterBits - 1)) >> 6));
 }
 
 // The keys of a stem are tried in order: the stem, then "a", "b", ... A mark
@@ -464,21 +526,23 @@ const std::string& CitationKeys::Next(std::string_view stem) {
     if (!marks_) throw std::bad_alloc();
   }
   key_ = stem;
-  const std::uint64_t hash = KeyHashes(key_).second;
+  Hashes hashes = stem == prefetched_ ? prefetchedHashes_ : HashesOf(stem);
+  const std::uint64_t hash = hashes.step;
   StemMark& mark = marks_.get()[(hash >> 1) & (StemMarkCount - 1)];  // bit 0 is always set
   const auto check = static_cast<std::uint32_t>(hash >> 40);
   const unsigned long known = mark.check == check ? mark.taken : 0;
   unsigned long taken = 1;  // the stem, and then each letter key tried
-  if (known > 0 || Given(key_)) {
+  if (known > 0 || Given(hashes)) {
     unsigned long n = known > 0 ? known - 1 : 0;
     for (;; ++n) {
       key_ = stem;
       key_ += ClashLetters(n);
-      if (!Given(key_)) break;
+      hashes = HashesOf(key_);
+      if (!Given(hashes)) break;
     }
     taken = n + 2;
   }
-  Take(key_);
+  Take(hashes);
   // Only stems that have clashed are marked: the many seen once would evict them.
   if (taken > 1) mark = {check, static_cast<std::uint32_t>(std::min<unsigned long>(taken, 255))};
   return key_;

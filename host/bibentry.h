@@ -155,6 +155,16 @@ struct PageRange {
   bool expanded = false;  // last was completed from an abbreviated end
 };
 PageRange SplitPages(const std::string& pages);
+// The same parts as views into the pages, the last page as the start it
+// takes from the first (empty unless completed) and its own text: for a
+// writer that writes them with no string of their own. (SplitPages keeps
+// its own strings as it makes them; the two follow one rule.)
+struct PageParts {
+  std::string_view first;
+  std::string_view lastStart;  // set when the last page was completed from an abbreviated end
+  std::string_view last;
+};
+PageParts SplitPageParts(std::string_view pages);
 // The pages as one text: "214-225" for "214-25", any other text as it is.
 std::string ExpandedPages(const std::string& pages);
 
@@ -167,6 +177,12 @@ struct YearParts {
   std::string note;
 };
 YearParts SplitYear(const std::string& text);
+// The same parts as views into the text (one rule with SplitYear).
+struct YearViews {
+  std::string_view year;
+  std::string_view note;
+};
+YearViews SplitYearViews(std::string_view text);
 
 // A person's name in the parts the formats keep apart. "Family, Given",
 // "Family, Given, Suffix" and "Family, Suffix, Given" (suffixes Jr, Sr, II,
@@ -204,10 +220,21 @@ class CitationKeys {
   // The key, valid until the next call.
   const std::string& Next(const Entry& e) { return Next(e.keyStem); }
   const std::string& Next(std::string_view stem);
+  // Starts loading what Next(stem) will read first (the stem's bits and
+  // mark), so that a writer that asks for the key after other work finds
+  // them at hand instead of waiting for memory. Changes nothing.
+  void Prefetch(std::string_view stem);
 
  private:
-  bool Given(const std::string& key) const;
-  void Take(const std::string& key);
+  // A key's two hashes, made once for every use of the key: each is a
+  // chain of multiplies, one a byte.
+  struct Hashes {
+    std::uint64_t first;
+    std::uint64_t step;
+  };
+  static Hashes HashesOf(std::string_view key);
+  bool Given(Hashes key) const;
+  void Take(Hashes key);
 
   struct StemMark {
     std::uint32_t check : 24;  // the top bits of the stem's hash; 0 with taken 0: unused
@@ -217,4 +244,6 @@ class CitationKeys {
   std::unique_ptr<std::uint64_t, void (*)(void*)> bits_{nullptr, &std::free};
   std::unique_ptr<StemMark, void (*)(void*)> marks_{nullptr, &std::free};
   std::string key_;
+  std::string prefetched_;  // the stem of the last Prefetch, and its hashes
+  Hashes prefetchedHashes_ = HashesOf({});
 };

@@ -3,6 +3,7 @@
 // only the entry types and fields of BibLaTeX's data model.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,29 @@
 namespace {
 
 using namespace std::string_view_literals;
+
+// Text written from a pointer on, into room made large enough beforehand
+// (see BibtexWriter::Bound): no test of the room at each append.
+class Cursor {
+ public:
+  explicit Cursor(char* at) : at_(at) {}
+  char* At() const { return at_; }
+  // Takes back what was written from to on (or takes in what a routine
+  // wrote from At() up to to).
+  void MoveTo(char* to) { at_ = to; }
+  Cursor& operator+=(std::string_view text) {
+    if (!text.empty()) std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+    return *this;
+  }
+  Cursor& operator+=(char c) {
+    *at_++ = c;
+    return *this;
+  }
+
+ private:
+  char* at_;
+};
 
 // For each "{" and "}" of the text, whether it has a partner: a "{" closed
 // by a later "}". BibTeX counts "\{" as a brace too, so only paired braces
@@ -83,14 +107,17 @@ const char* NextTexSpecial(const char* p, const char* const end) {
 
 // True when the text holds no TeX special: escaping leaves it as it is.
 #if defined(__SSE2__)
-// The bytes that may be specials, told with fewer compares: 0x23 to 0x26,
-// and the bytes that with 0x20 set are 0x7B to 0x7F (the other specials,
-// and "[", "]", "|" and 0x7F with them). A block with none holds no
-// special; the first that has one is looked at exactly.
+// The bytes that may be specials, told with fewer steps: the bytes that
+// with 0x20 set are 0x23 to 0x26 (# $ % &, and the control characters
+// 0x03 to 0x06 with them) or 0x7B to 0x7F (the other specials, and "[",
+// "]", "|" and 0x7F with them). The first range is one signed compare once
+// shifted to start at -128; signed compares keep the bytes from 0x80 on
+// out of both. A block with none holds no special; the first that has one
+// is looked at exactly.
 __m128i MaybeSpecialBytes(const char* p) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i low = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x22)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x27)));
-  const __m128i high = _mm_cmpgt_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x7A));
+  const __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x20));
+  const __m128i low = _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(0x5D)), _mm_set1_epi8(-124));  // 0x23 + 0x5D = 0x80
+  const __m128i high = _mm_cmpgt_epi8(x, _mm_set1_epi8(0x7A));
   return _mm_or_si128(low, high);
 }
 bool MaybeSpecial(const char* p) { return _mm_movemask_epi8(MaybeSpecialBytes(p)) != 0; }
@@ -125,12 +152,12 @@ bool NoTexSpecial(std::string_view text) {
 
 // Appends text[begin, end) with the TeX specials escaped. paired is
 // PairedBraces of text (empty: no brace is paired).
-void AppendTex(std::string& out, std::string_view text, std::size_t begin, std::size_t end,
+void AppendTex(Cursor& out, std::string_view text, std::size_t begin, std::size_t end,
                const std::vector<bool>& paired) {
   for (std::size_t i = begin; i < end; ++i) {
     const std::size_t run = i;
     i = static_cast<std::size_t>(NextTexSpecial(text.data() + i, text.data() + end) - text.data());
-    out.append(text.data() + run, i - run);
+    out += text.substr(run, i - run);
     if (i == end) break;
     const char c = text[i];
     const bool isPaired = !paired.empty() && paired[i];
@@ -147,7 +174,7 @@ void AppendTex(std::string& out, std::string_view text, std::size_t begin, std::
   }
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
+void AppendEscaped(Cursor& out, std::string_view text) {
   AppendTex(out, text, 0, text.size(), PairedBraces(text));
 }
 
@@ -205,8 +232,16 @@ const char* NextCapitalStart(const char* p, const char* const end) {
 // escape begins with a backslash). The words between braced ones, with the
 // blanks between them, are escaped as one run. Only a word with a capital
 // can keep its case, so only the words of the capitals are looked at.
-void AppendTitle(std::string& out, std::string_view text) {
-  const std::vector<bool> paired = PairedBraces(text);
+// Plain: the title holds no TeX special, and its words are copied.
+void AppendTitle(Cursor& out, std::string_view text, bool plain) {
+  const std::vector<bool> paired = plain ? std::vector<bool>() : PairedBraces(text);
+  const auto append = [&](std::size_t begin, std::size_t end) {
+    if (plain) {
+      out += text.substr(begin, end - begin);
+    } else {
+      AppendTex(out, text, begin, end, paired);
+    }
+  };
   const char* const data = text.data();
   std::size_t run = 0;  // the start of the words not yet written
   for (std::size_t i = 0;;) {
@@ -216,46 +251,85 @@ void AppendTitle(std::string& out, std::string_view text) {
     while (begin > 0 && data[begin - 1] != ' ') --begin;
     const std::size_t end = std::min(text.find(' ', i), text.size());
     if (KeepsItsCase(text, begin, end)) {
-      AppendTex(out, text, run, begin, paired);
+      append(run, begin);
       const bool command = IsTexSpecial(text[begin]);
       out += command ? "{{"sv : "{"sv;
-      AppendTex(out, text, begin, end, paired);
+      append(begin, end);
       out += command ? "}}"sv : "}"sv;
       run = end;
     }
     i = end;
   }
-  AppendTex(out, text, run, text.size(), paired);
+  append(run, text.size());
 }
 
-// The name holds the word "and", in any case, between blanks or the ends:
-// only the start of each word is looked at.
-bool HasWordAnd(std::string_view name) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i + 3 <= name.size(); i = name.find(' ', i) + 1) {
-    if (lower(name[i]) == 'a' && lower(name[i + 1]) == 'n' && lower(name[i + 2]) == 'd' &&
-        (i + 3 == name.size() || name[i + 3] == ' '))
-      return true;
-    if (name.find(' ', i) == std::string_view::npos) break;
+// The text holds the word "and", in any case, between blanks (or the line
+// ends that part the names of a list) or the ends. Only the places of an
+// "nd" are looked at, found sixteen at a time where SSE2 is there: a list
+// of names mostly has none.
+bool HasWordAnd(std::string_view text) {
+  const auto lower = [](char c) { return static_cast<char>(c | 0x20); };  // of "a", "n" and "d" exactly
+  const auto blank = [](char c) { return c == ' ' || c == '\n'; };
+  // "and" at i, which has three bytes from it.
+  const auto wordAt = [&](std::size_t i) {
+    return (i == 0 || blank(text[i - 1])) && lower(text[i]) == 'a' && lower(text[i + 1]) == 'n' &&
+           lower(text[i + 2]) == 'd' && (i + 3 == text.size() || blank(text[i + 3]));
+  };
+  std::size_t i = 1;  // the place of the "n"
+#if defined(__SSE2__)
+  for (; i + 17 <= text.size(); i += 16) {  // the bytes i to i + 16
+    const auto lowered = [&](std::size_t at) {
+      return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)), _mm_set1_epi8(0x20));
+    };
+    auto nd = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(lowered(i), _mm_set1_epi8('n')),
+                                                                      _mm_cmpeq_epi8(lowered(i + 1), _mm_set1_epi8('d')))));
+    for (; nd != 0; nd &= nd - 1)
+      if (wordAt(i + static_cast<std::size_t>(std::countr_zero(nd)) - 1)) return true;
   }
+#endif
+  for (; i + 2 <= text.size(); ++i)
+    if (wordAt(i - 1)) return true;
   return false;
+}
+
+// Where a name's first comma is (npos for none), and whether another follows.
+struct NameCommas {
+  std::size_t first = std::string_view::npos;
+  bool more = false;
+};
+
+// The first comma or LF from p on (end for none), sixteen bytes at a time
+// where SSE2 is there and sixteen are left: a name's comma and its end in
+// one look, where a search for each would call memchr for a few bytes.
+const char* NextCommaOrLf(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    if (found != 0) return p + std::countr_zero(static_cast<unsigned>(found));
+  }
+#endif
+  while (p < end && *p != ',' && *p != '\n') ++p;
+  return p;
 }
 
 // Appends a sound name in BibTeX's "von Last, Jr, First" order; any other
 // name braced whole so that it stays one family name, as is a name that
 // holds the word "and". An empty name gives nothing. Plain: the name, one
-// converted, holds no TeX special, so its parts are appended as they are.
-void AppendName(std::string& out, std::string_view name, NameParts& n, bool plain) {
+// converted, holds no TeX special, so its parts are appended as they are;
+// mayHoldAnd false: the list it is part of holds no word "and".
+void AppendName(Cursor& out, std::string_view name, NameParts& n, bool plain, bool mayHoldAnd, const NameCommas& commas) {
+  const bool hasAnd = mayHoldAnd && HasWordAnd(name);
   // A converted name (no blank at its ends or beside another) written
   // "Family, Given" is written so: no parse needed.
-  if (const std::size_t comma = name.find(','); plain && comma != std::string_view::npos && comma > 0 &&
-      name[comma - 1] != ' ' && comma + 2 < name.size() && name[comma + 1] == ' ' &&
-      name.find(',', comma + 1) == std::string_view::npos && !HasWordAnd(name)) {
+  if (const std::size_t comma = commas.first; plain && comma != std::string_view::npos && comma > 0 &&
+      name[comma - 1] != ' ' && comma + 2 < name.size() && name[comma + 1] == ' ' && !commas.more && !hasAnd) {
     out += name;
     return;
   }
   ParseName(name, n);
-  if (plain && n.literal.empty() && !n.family.empty() && !HasWordAnd(name)) {
+  if (plain && n.literal.empty() && !n.family.empty() && !hasAnd) {
     out += n.family;
     if (!n.suffix.empty()) {
       out += ", "sv;
@@ -272,7 +346,7 @@ void AppendName(std::string& out, std::string_view name, NameParts& n, bool plai
   };
   if (!n.literal.empty()) return braced(n.literal);
   if (n.family.empty()) return;
-  if (HasWordAnd(name)) return braced(name);
+  if (hasAnd) return braced(name);
   // "Family, Given" as the name writes it, with no brace to pair, is one run.
   const char* const familyEnd = n.family.data() + n.family.size();
   if (n.suffix.empty() && n.given.data() == familyEnd + 2 && familyEnd[0] == ',' && familyEnd[1] == ' ') {
@@ -290,31 +364,56 @@ void AppendName(std::string& out, std::string_view name, NameParts& n, bool plai
 
 // The names of an 8-bit list, all turned into UTF-8 and one line in field
 // at once.
-void AppendNames(std::string& out, std::string_view list, FieldText& field, NameParts& n) {
-  const std::size_t start = out.size();
+void AppendNames(Cursor& out, std::string_view list, FieldText& field, NameParts& n) {
+  char* const start = out.At();
   const bool plain = NoTexSpecial(list);  // the conversion makes no special
-  ForEachItem(field.List(list, "\n"), [&](std::string_view name) {
-    const std::size_t before = out.size();
+  const std::string_view names = field.List(list, "\n");
+  const bool mayHoldAnd = HasWordAnd(names);  // one look for all the names
+  // The names one by one (none is empty, none holds an LF), each with its
+  // commas found on the way to its end.
+  const char* p = names.data();
+  const char* const end = p + names.size();
+  while (p < end) {
+    NameCommas commas;
+    const char* stop = NextCommaOrLf(p, end);
+    if (stop != end && *stop == ',') {
+      commas.first = static_cast<std::size_t>(stop - p);
+      stop = NextCommaOrLf(stop + 1, end);
+      if (stop != end && *stop == ',') {
+        commas.more = true;
+        stop = LineEnd(stop, end);
+      }
+    }
+    const std::string_view name(p, static_cast<std::size_t>(stop - p));
+    char* const before = out.At();
     if (before != start) out += " and "sv;
-    const std::size_t at = out.size();
-    AppendName(out, name, n, plain);
-    if (out.size() == at) out.resize(before);  // a name that gives nothing: no " and " for it
-  });
+    char* const at = out.At();
+    AppendName(out, name, n, plain, mayHoldAnd, commas);
+    if (out.At() == at) out.MoveTo(before);  // a name that gives nothing: no " and " for it
+    p = stop == end ? end : stop + 1;
+  }
 }
 
-void AppendKeywords(std::string& out, std::string_view list, FieldText& field) {
+void AppendKeywords(Cursor& out, std::string_view list, FieldText& field) {
   // With no comma and no "{" in the list, no word is braced and no brace
   // pairs: the words joined and escaped as one text are the words escaped
-  // one by one and joined (the conversion makes neither character).
-  if (list.find(',') == std::string_view::npos && list.find('{') == std::string_view::npos) {
+  // one by one and joined (the conversion makes neither character). With
+  // no TeX special either, they are written as the conversion joins them.
+  const bool noComma = list.find(',') == std::string_view::npos;
+  if (noComma && NoTexSpecial(list)) {
+    // Most lists are plain words, a line each: their line ends replaced.
+    if (char* const end = PutPlainList(out.At(), list, ',', ' '); end != nullptr) return out.MoveTo(end);
+    return out.MoveTo(PutOneLineUtf8List(out.At(), list, ", "));
+  }
+  if (noComma && list.find('{') == std::string_view::npos) {
     const std::string_view words = field.List(list, ", ");
     return AppendTex(out, words, 0, words.size(), {});
   }
-  const std::size_t start = out.size();
+  char* const start = out.At();
   ForEachLine(list, [&](std::string_view line) {
     const std::string_view word = field.Field(line);
     if (word.empty()) return;
-    if (out.size() != start) out += ", "sv;
+    if (out.At() != start) out += ", "sv;
     const bool comma = word.find(',') != std::string::npos;
     if (comma) out += '{';
     AppendEscaped(out, word);
@@ -348,100 +447,165 @@ class BibtexWriter : public ReferenceWriter {
   }
 
  private:
-  // Each field is turned into UTF-8 as it is written, into room of its
-  // own: no Entry, no string per item.
+  // The room a clash's letters may take beyond the stem in place: the
+  // letters of a 64-bit count are at most 14, so more is only guarded.
+  static constexpr std::size_t KeySlack = 16;
+
+  // The most an entry of that source and head may take: a byte of a value
+  // gives at most 17 (a TeX special's longest escape; a byte beyond ASCII
+  // gives 3), a title's braces add 4 a word, a name's parts ", " twice and
+  // " and " before it, a keyword "{}" and ", "; the year may be written as
+  // year and note, and each field's name and marks take at most 21.
+  static std::size_t Bound(const EntrySource& s, std::size_t head) {
+    const std::size_t perByte = 17 * (s.container.size() + s.volume.size() + s.issue.size() + s.pages.size() +
+                                      s.abstract.size()) +
+                                21 * (s.title.size() + 2 * s.container.size() + s.keywords.size()) +
+                                26 * (s.authors.size() + s.editors.size()) + 34 * s.year.size();
+    return head + KeySlack + perByte + 21 * 14 + 8;
+  }
+
+  // Each field is turned into UTF-8 as it is written, straight into the
+  // output's room: no Entry, no string per item, no copy of the entry.
+  // The key is asked for once the fields are written (its bits, loaded
+  // meanwhile, are then at hand); the fields are written after room for a
+  // head whose key is the stem, and moved on in the rare clash.
   void WriteSource(const EntrySource& s) {
     const std::string_view type = EntryType(s);
-    text_ = "@"sv;
-    text_ += type;
-    text_ += '{';
     KeyStem(s, stem_);
-    text_ += keys_.Next(stem_);
-    text_ += ",\n"sv;
-    std::size_t at = Open("author");
-    AppendNames(text_, s.authors, field_, name_);
-    Close(at);
-    at = Open("editor");
-    AppendNames(text_, s.editors, field_, name_);
-    Close(at);
+    keys_.Prefetch(stem_);
+    const std::size_t head = 1 + type.size() + 1 + stem_.size() + 2;
+    char* const room = out_.Room(Bound(s, head));
+    Cursor out(room + head);
+    WriteFields(out, s, type);
+    out += "}\n\n"sv;
+    const std::string& key = keys_.Next(stem_);
+    const std::size_t extra = key.size() - stem_.size();  // a key is its stem and letters
+    const auto body = static_cast<std::size_t>(out.At() - (room + head));
+    if (extra > KeySlack) {
+      // Beyond the room: the entry is put whole from a copy (the room is
+      // given back unused first).
+      text_ = "@"sv;
+      text_ += type;
+      text_ += '{';
+      text_ += key;
+      text_ += ",\n"sv;
+      text_.append(room + head, body);
+      out_.Keep(0);
+      out_.Put(text_);
+      return;
+    }
+    if (extra > 0) std::memmove(room + head + extra, room + head, body);
+    Cursor headText(room);
+    headText += '@';
+    headText += type;
+    headText += '{';
+    headText += key;
+    headText += ",\n"sv;
+    out_.Keep(head + extra + body);
+  }
+
+  void WriteFields(Cursor& out, const EntrySource& s, std::string_view type) {
+    char* at = Open(out, "author");
+    AppendNames(out, s.authors, field_, name_);
+    Close(out, at);
+    at = Open(out, "editor");
+    AppendNames(out, s.editors, field_, name_);
+    Close(out, at);
     const bool bookName = s.kind == EntryKind::Book && !IsPartOfBook(s) && !HasOneLineText(s.title);
-    at = Open("title");
-    AppendTitle(text_, field_.Field(bookName ? s.container : s.title));
-    Close(at);
-    if (type == "article") Field("journal", s.container);
+    at = Open(out, "title");
+    const std::string_view title = bookName ? s.container : s.title;
+    AppendTitle(out, field_.Field(title), NoTexSpecial(title));
+    Close(out, at);
+    if (type == "article") Field(out, "journal", s.container);
     if (type == "incollection" || type == "inproceedings") {
-      at = Open("booktitle");
-      AppendTitle(text_, field_.Field(s.container));
-      Close(at);
+      at = Open(out, "booktitle");
+      AppendTitle(out, field_.Field(s.container), NoTexSpecial(s.container));
+      Close(out, at);
     }
-    if (type == "misc") Field("howpublished", s.container);
-    const YearParts year = SplitYear(std::string(field_.Field(s.year)));
-    Line("year", year.year);
-    Field("volume", s.volume);
-    Field("number", s.issue);
-    const PageRange pages = SplitPages(std::string(field_.Field(s.pages)));
-    // One text: a brace of the first page may pair with one of the last.
-    pages_ = pages.first;
-    if (!pages.last.empty()) {
-      pages_ += "--"sv;
-      pages_ += pages.last;
-    }
-    Line("pages", pages_);
-    Line("note", year.note);
-    Field("abstract", s.abstract);
-    at = Open("keywords");
-    AppendKeywords(text_, s.keywords, field_);
-    Close(at);
-    text_ += "}\n\n"sv;
-    out_.Put(text_);
+    if (type == "misc") Field(out, "howpublished", s.container);
+    // The year's parts are read where its own room keeps them, up to the note.
+    const YearViews year = SplitYearViews(yearText_.Field(s.year));
+    Line(out, "year", year.year);
+    Field(out, "volume", s.volume);
+    Field(out, "number", s.issue);
+    Pages(out, s.pages);
+    Line(out, "note", year.note);
+    Field(out, "abstract", s.abstract);
+    at = Open(out, "keywords");
+    AppendKeywords(out, s.keywords, field_);
+    Close(out, at);
   }
 
   // A field is opened, its value appended, and closed; one whose value
   // came out empty is taken back whole.
-  std::size_t Open(std::string_view name) {
-    const std::size_t at = text_.size();
-    text_ += "  "sv;
-    text_ += name;
-    text_ += " = {"sv;
-    valueStart_ = text_.size();
+  char* Open(Cursor& out, std::string_view name) {
+    char* const at = out.At();
+    out += "  "sv;
+    out += name;
+    out += " = {"sv;
+    valueStart_ = out.At();
     return at;
   }
-  void Close(std::size_t at) {
-    if (text_.size() == valueStart_) {
-      text_.resize(at);
+  void Close(Cursor& out, char* at) {
+    if (out.At() == valueStart_) {
+      out.MoveTo(at);
     } else {
-      text_ += "},\n"sv;
+      out += "},\n"sv;
     }
+  }
+  // The pages as one text: a brace of the first page may pair with one of
+  // the last. With no TeX special, the parts are copied as they are.
+  void Pages(Cursor& out, std::string_view ansi) {
+    const PageParts pages = SplitPageParts(field_.Field(ansi));
+    if (pages.first.empty()) return;
+    char* const at = Open(out, "pages");
+    if (NoTexSpecial(ansi)) {
+      out += pages.first;
+      if (!pages.last.empty()) {
+        out += "--"sv;
+        out += pages.lastStart;
+        out += pages.last;
+      }
+    } else {
+      pages_ = pages.first;
+      if (!pages.last.empty()) {
+        pages_ += "--"sv;
+        pages_ += pages.lastStart;
+        pages_ += pages.last;
+      }
+      AppendEscaped(out, pages_);
+    }
+    Close(out, at);
   }
   // A field of UTF-8 text.
-  void Line(std::string_view name, std::string_view value) {
+  void Line(Cursor& out, std::string_view name, std::string_view value) {
     if (value.empty()) return;
-    const std::size_t at = Open(name);
-    AppendEscaped(text_, value);
-    Close(at);
+    char* const at = Open(out, name);
+    AppendEscaped(out, value);
+    Close(out, at);
   }
-  // A field of 8-bit text, turned into UTF-8 and one line. With no TeX
-  // special in it, it is copied as the conversion gives it: that makes no
-  // ASCII byte that was not there, so nothing is left to escape.
-  void Field(std::string_view name, std::string_view ansi) {
-    const std::string_view value = field_.Field(ansi);
-    if (value.empty()) return;
-    const std::size_t at = Open(name);
-    if (NoTexSpecial(ansi)) {
-      text_ += value;
-    } else {
-      AppendEscaped(text_, value);
+  // A field of 8-bit text, turned into UTF-8 and one line where it is
+  // written. With no TeX special in it, it stays as the conversion gives
+  // it: that makes no ASCII byte that was not there, so nothing is left to
+  // escape. A field with one is converted again, aside, and escaped.
+  void Field(Cursor& out, std::string_view name, std::string_view ansi) {
+    char* const at = Open(out, name);
+    out.MoveTo(PutOneLineUtf8(out.At(), ansi));
+    if (out.At() != valueStart_ && !NoTexSpecial(ansi)) {
+      out.MoveTo(valueStart_);
+      AppendEscaped(out, field_.Field(ansi));
     }
-    Close(at);
+    Close(out, at);
   }
 
   OutputSink& out_;
-  std::string text_;  // these five reused from reference to reference
+  std::string text_;  // these seven reused from reference to reference
   FieldText field_;
+  FieldText yearText_;
   NameParts name_;
   std::string stem_;
   std::string pages_;
-  std::size_t valueStart_ = 0;
+  char* valueStart_ = nullptr;
   CitationKeys keys_;
 };
 

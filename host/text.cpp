@@ -252,6 +252,66 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi) {
   out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
+namespace {
+
+bool IsPrintable(unsigned char c) { return c > ' ' && c < 0x7F; }
+bool IsListGap(unsigned char c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+// The plain list's bytes from i on, one at a time: false at the first
+// that makes it no plain list.
+bool PutPlainTail(char* to, std::string_view ansi, std::size_t i, char first, char second) {
+  for (; i < ansi.size(); ++i) {
+    const auto c = static_cast<unsigned char>(ansi[i]);
+    const auto next = i + 1 < ansi.size() ? static_cast<unsigned char>(ansi[i + 1]) : 'x';
+    if (!IsPrintable(c) && !IsListGap(c)) return false;
+    if ((c == '\r') != (next == '\n')) return false;  // a CR only before an LF, an LF only after a CR
+    if (IsListGap(c) && IsListGap(next) && c != '\r') return false;
+    to[i] = c == '\r' ? first : c == '\n' ? second : static_cast<char>(c);
+  }
+  return true;
+}
+
+}  // namespace
+
+char* PutPlainList(char* to, std::string_view ansi, char first, char second) {
+  // No gap at either end (no empty first or last line, nothing to trim).
+  if (ansi.empty() || IsListGap(static_cast<unsigned char>(ansi.front())) ||
+      IsListGap(static_cast<unsigned char>(ansi.back())))
+    return nullptr;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes from at and each one's next byte: the same tests as
+  // PutPlainTail's, and the sixteen written.
+  const auto eq = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+  const auto block = [&](std::size_t at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ansi.data() + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ansi.data() + at + 1));
+    const __m128i cr = eq(x, '\r');
+    const __m128i lf = eq(x, '\n');
+    const __m128i gap = _mm_or_si128(eq(x, ' '), _mm_or_si128(cr, lf));
+    const __m128i nextGap = _mm_or_si128(eq(next, ' '), _mm_or_si128(eq(next, '\r'), eq(next, '\n')));
+    // Signed compares: the bytes from 0x80 on are below 0x21.
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(' ')), _mm_cmplt_epi8(x, _mm_set1_epi8(0x7F)));
+    const __m128i bad = _mm_or_si128(
+        _mm_or_si128(_mm_andnot_si128(_mm_or_si128(printable, gap), _mm_set1_epi8(-1)), _mm_xor_si128(cr, eq(next, '\n'))),
+        _mm_andnot_si128(cr, _mm_and_si128(gap, nextGap)));
+    const __m128i out = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(cr, lf), x),
+                                     _mm_or_si128(_mm_and_si128(cr, _mm_set1_epi8(first)), _mm_and_si128(lf, _mm_set1_epi8(second))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), out);
+    return _mm_movemask_epi8(bad) == 0;
+  };
+  for (; i + 17 <= ansi.size(); i += 16)
+    if (!block(i)) return nullptr;
+  // The last pairs as one more block that ends at the last byte (looked at
+  // and written again where it overlaps): only that byte is left.
+  if (ansi.size() >= 17 && i < ansi.size() - 1) {
+    if (!block(ansi.size() - 17)) return nullptr;
+    i = ansi.size() - 1;
+  }
+#endif
+  return PutPlainTail(to, ansi, i, first, second) ? to + ansi.size() : nullptr;
+}
+
 bool HasOneLineText(std::string_view ansi) {
   return std::any_of(ansi.begin(), ansi.end(), [](char c) { return !IsGap(c); });
 }

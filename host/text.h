@@ -28,6 +28,13 @@ char* PutOneLineUtf8(char* to, std::string_view ansi);
 // separator once a line (3 * ansi.size() + separator.size() * (ansi.size() + 1)
 // is always enough).
 char* PutOneLineUtf8List(char* to, std::string_view ansi, std::string_view separator);
+// A list of plain lines: printable ASCII and single blanks between them,
+// each line parted from the next by CR LF alone, none empty. Its items are
+// its lines as they are, and PutOneLineUtf8List with a two-byte separator
+// is the list with each CR LF replaced by it: written so from to on (ansi.size()
+// bytes), a block at a time with no step per item. Returns the end, or null
+// when the list is not plain (to then holds nothing to keep).
+char* PutPlainList(char* to, std::string_view ansi, char first, char second);
 // True when OneLine(Utf8FromAnsi(ansi)) is not empty: a byte that is neither
 // a control character nor a blank.
 bool HasOneLineText(std::string_view ansi);

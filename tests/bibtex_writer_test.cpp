@@ -3,6 +3,8 @@
 // is, at every offset of a value several blocks long.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,13 +73,15 @@ TEST(BibtexEscaping, ASpecialAtEveryOffsetOfALongValue) {
 }
 
 // A byte beside the specials' ranges ahead of a special, in the same block
-// of sixteen or an earlier one, leaves that special escaped.
+// of sixteen or an earlier one, leaves that special escaped (the control
+// characters that with 0x20 set would be specials too).
 TEST(BibtexEscaping, ASpecialAfterItsNeighboursIsEscaped) {
   const std::string base = "abcdefghijklmnopqrstuvwxyz0123456789";
-  for (const std::string neighbour : {"[", "]", "|", "\x7F"}) {
+  for (const std::string neighbour : {"[", "]", "|", "\x7F", "\x03", "\x06"}) {
     for (std::size_t at = 0; at <= base.size(); ++at) {
       const std::string abstract = neighbour + base.substr(0, at) + "&" + base.substr(at);
-      const std::string shown = neighbour == "\x7F" ? "" : neighbour;  // a gap at the start gives nothing
+      const bool gap = static_cast<unsigned char>(neighbour[0]) < 0x20 || neighbour == "\x7F";
+      const std::string shown = gap ? "" : neighbour;  // a gap at the start gives nothing
       const std::string expected = "  abstract = {" + shown + base.substr(0, at) + "\\&" + base.substr(at) + "},";
       EXPECT_EQ(AbstractLine(abstract), expected) << abstract;
     }
@@ -106,6 +110,8 @@ TEST(BibtexEscaping, KeywordsAreEscapedEachOnItsOwn) {
       {"c{d\r\na}b", "  keywords = {c\\textbraceleft{}d, a\\textbraceright{}b},"},
       {"{x}\r\ny", "  keywords = {\\{x\\}, y},"},
       {"x, y\r\nz", "  keywords = {{x, y}, z},"},
+      // No special at all: the list as the conversion joins it.
+      {"alpha\r\n\r\n  \r\n\xE9t\xE9  gamma \r\nbeta\r\n", "  keywords = {alpha, \xC3\xA9t\xC3\xA9 gamma, beta},"},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldLine("keywords", "Unknown!", "", c.keywords), c.line) << c.keywords;
 }
@@ -169,6 +175,110 @@ TEST(BibtexNames, TheWordAndAnywhereBracesTheName) {
       {"Smith, andre", "  author = {Smith, andre},"},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldLine("author", c.name, ""), c.line) << c.name;
+}
+
+// A name's commas are found wherever they fall in a block, the second one
+// too, in the last name of a list and in one before another.
+TEST(BibtexNames, CommasAtEveryPlaceOfALongName) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string family = "Smith" + std::string(n, 'x');
+    const struct {
+      std::string name, written;
+    } cases[] = {
+        {family + ", J", family + ", J"},
+        {family + ",J", family + ", J"},
+        {family + ", J., Jr.", family + ", Jr., J."},
+        {"Lee, " + family + ", Jr.", "Lee, Jr., " + family},
+        {"Lee " + family, "{Lee " + family + "}"},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(FieldLine("author", c.name, ""), "  author = {" + c.written + "},") << c.name;
+      EXPECT_EQ(FieldLine("author", c.name + "\r\nDoe, A", ""), "  author = {" + c.written + " and Doe, A},") << c.name;
+    }
+  }
+}
+
+// The word "and" is found at every place of a long name, and in a list only
+// in the name that holds it; "and" inside a word, or split over two names
+// of the list, is none.
+TEST(BibtexNames, TheWordAndIsFoundAtEveryPlace) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string head = "Smith" + std::string(n, 'x');
+    EXPECT_EQ(FieldLine("author", head + " aNd Co, B", ""), "  author = {{" + head + " aNd Co, B}},") << n;
+    EXPECT_EQ(FieldLine("author", "Co, B " + head + " and", ""), "  author = {{Co, B " + head + " and}},") << n;
+    EXPECT_EQ(FieldLine("author", head + "and Co, B", ""), "  author = {" + head + "and Co, B}," ) << n;
+    EXPECT_EQ(FieldLine("author", head + " andy, B", ""), "  author = {" + head + " andy, B}," ) << n;
+    EXPECT_EQ(FieldLine("author", "Lee, A\r\n" + head + ", B an\r\nd, C\r\nAnd Co, D", ""),
+              "  author = {Lee, A and " + head + ", B an and d, C and {And Co, D}},")
+        << n;
+  }
+}
+
+// Gives each entry room of exactly the size asked, followed by guard bytes
+// that must stay as they are, in an allocation of its own, so that a step
+// past the room is seen (by the address sanitizer beyond the guard).
+class ExactRoomSink : public OutputSink {
+ public:
+  void Put(std::string_view text) override { text_ += text; }
+  char* Room(std::size_t size) override {
+    size_ = size;
+    room_ = std::make_unique<char[]>(size + Guard);
+    std::memset(room_.get() + size, Mark, Guard);
+    return room_.get();
+  }
+  void Keep(std::size_t n) override {
+    EXPECT_LE(n, size_);
+    for (std::size_t i = 0; i < Guard; ++i) EXPECT_EQ(room_[size_ + i], Mark) << "written past the room";
+    text_.append(room_.get(), n);
+    room_.reset();
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  static constexpr std::size_t Guard = 64;
+  static constexpr char Mark = 0x5A;
+  std::string text_;
+  std::unique_ptr<char[]> room_;
+  std::size_t size_ = 0;
+};
+
+// An entry is written in place, in room it asks the sink for: an entry
+// whose slot is all the longest escape there is ("}" unpaired), in each
+// slot and entry type, must fit the room asked, and come out as through a
+// sink that copies. Each is written twice, so that the second takes a
+// clash letter.
+TEST(BibtexRoom, TheLongestEscapesFitTheRoomAsked) {
+  const std::string braces(600, '}');
+  const struct {
+    std::uint8_t kind;
+    int slot;        // the slot of braces
+    int other;       // a second slot: a title, a book's name or pages that make the type
+    std::string text;  // of the second slot
+  } cases[] = {
+      {KindArticle, Authors, 0, ""},     {KindArticle, Year, 0, ""},    {KindArticle, Title, 0, ""},
+      {KindArticle, Journal, 0, ""},     {KindArticle, Volume, 0, ""},  {KindArticle, Issue, 0, ""},
+      {KindArticle, Pages, 0, ""},       {KindArticle, Abstract, 0, ""}, {KindArticle, Keywords, 0, ""},
+      {KindArticle, Editors, 0, ""},     {KindBook, Journal, 0, ""},    {KindBook, Journal, Title, "a"},
+      {KindBook, Title, Journal, "a"},   {KindOther, Journal, 0, ""},   {KindOther, Journal, Pages, "1"},
+      {KindOther, Pages, Journal, "a"},
+  };
+  for (const auto& c : cases) {
+    Reference ref;
+    ref.status = LoadMore;
+    ref.kind = c.kind;
+    ref.slots.assign(13, std::string());
+    ref.slots[c.slot - 1] = braces;
+    if (c.other != 0) ref.slots[c.other - 1] = c.text;
+    StringSink copied;
+    ExactRoomSink exact;
+    for (OutputSink* sink : {static_cast<OutputSink*>(&copied), static_cast<OutputSink*>(&exact)}) {
+      auto writer = MakeWriter("bibtex", *sink);
+      writer->Write(ref);
+      writer->Write(ref);
+    }
+    EXPECT_EQ(exact.Text(), copied.Text()) << c.slot;
+    EXPECT_GT(copied.Text().size(), 2 * 17 * braces.size()) << copied.Text();
+  }
 }
 
 }  // namespace

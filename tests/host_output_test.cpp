@@ -174,6 +174,25 @@ TEST(SlotReading, TheYearIsTheFirstFourDigitYearAndTheNoteTheWholeText) {
   }
 }
 
+// The parts read in place are the parts SplitPages and SplitYear make, the
+// completed end page as the first page's start and its own text.
+TEST(SlotReading, PartsReadInPlaceAreThePartsMade) {
+  for (const std::string text : {"3205-3211", "3205-11", "214--25", "10-9", "99-105", "214-199", "99-5", "1239-5",
+                                 "A12 -- A19", "A12-9", "123", "12-", "1-2-3", " 12 - 9 ", "-", ""}) {
+    const PageRange range = SplitPages(text);
+    const PageParts parts = SplitPageParts(text);
+    EXPECT_EQ(parts.first, range.first) << text;
+    EXPECT_EQ(std::string(parts.lastStart) + std::string(parts.last), range.last) << text;
+    EXPECT_EQ(!parts.lastStart.empty(), range.expanded) << text;
+  }
+  for (const std::string text : {"1995", "1995-1996", "1996 (Pub. 1997)", "Dec 1995", "1995.", "19951-1996", "95", ""}) {
+    const YearParts year = SplitYear(text);
+    const YearViews views = SplitYearViews(text);
+    EXPECT_EQ(views.year, year.year) << text;
+    EXPECT_EQ(views.note, year.note) << text;
+  }
+}
+
 TEST(SlotReading, EachFilterSlotsMeanWhatThatFilterPutsThere) {
   const Entry isi = MakeEntry(IsiRecord());
   EXPECT_EQ(isi.kind, EntryKind::Article);
@@ -258,6 +277,22 @@ TEST(CitationKeys, ManyInterleavedStemsGetTheFirstFreeKeyEachTime) {
         ASSERT_EQ(keys.Next("smith1995"), expected("smith1995"));
       }
     }
+  }
+}
+
+// A prefetch changes no key: not of the stem it was for, not of another
+// stem asked for after it, not of a stem that clashes.
+TEST(CitationKeys, APrefetchChangesNoKey) {
+  CitationKeys plain, prefetching;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string stem = "smith" + std::to_string(i % 40);
+    const std::string other = "jones" + std::to_string(i);
+    switch (i % 3) {
+      case 0: prefetching.Prefetch(stem); break;
+      case 1: prefetching.Prefetch(other); break;  // then another stem is asked for
+      default: break;                              // no prefetch, the last one stale
+    }
+    ASSERT_EQ(prefetching.Next(stem), plain.Next(stem)) << i;
   }
 }
 

@@ -185,4 +185,31 @@ TEST(ListConversion, SplitsAtLineEndsAtEveryBlockOffset) {
   }
 }
 
+// A plain list (printable ASCII and single blanks, lines parted by CR LF
+// alone) is written as the conversion joins it, a CR LF at every place of
+// a block and its next byte; any other list is told as not plain.
+TEST(PlainList, IsTheListAsConvertedOrToldNotPlain) {
+  const auto plain = [](const std::string& ansi) {
+    std::string out(ansi.size(), '\0');
+    char* const end = PutPlainList(out.data(), ansi, ',', ' ');
+    return end == nullptr ? std::string("not plain") : std::string(out.data(), end);
+  };
+  const std::string base = "abcdefgh ijklmno pqrstuv wxyz! 0123456789 ABCDEFG~";
+  for (std::size_t at = 1; at < base.size(); ++at) {
+    if (base[at - 1] == ' ' || base[at] == ' ') continue;
+    const std::string text = base.substr(0, at) + "\r\n" + base.substr(at);
+    EXPECT_EQ(plain(text), ListInExactRoom(text, ", ")) << text;
+    const std::string two = base.substr(0, at) + "\r\n" + base.substr(0, at) + "\r\n" + base.substr(at);
+    EXPECT_EQ(plain(two), ListInExactRoom(two, ", ")) << two;
+    // Each flaw at that place makes the list no plain one.
+    for (const std::string flaw : {"\r", "\n", "\n\r", " \r\n", "\r\n ", "\r\n\r\n", "  ", "\t", "\x01", "\x7F",
+                                   "\x80", "\xE9"}) {
+      EXPECT_EQ(plain(base.substr(0, at) + flaw + base.substr(at)), "not plain") << at << " " << flaw;
+    }
+  }
+  EXPECT_EQ(plain("one"), "one");
+  for (const std::string ends : {"", " one", "one ", "\r\none", "one\r\n", "\none", "one\r"})
+    EXPECT_EQ(plain(ends), "not plain") << ends;
+}
+
 }  // namespace
