@@ -9,6 +9,18 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    __has_include(<sys/platform/x86.h>)
+#include <tmmintrin.h>
+#if defined(__clang__)
+#define _Bool bool  // the header is written in C, whose _Bool clang's C++ does not know
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+#define JSON_SHUFFLE 1
+#endif
 
 namespace {
 
@@ -222,11 +234,119 @@ Cursor Escape(const char* p, const char* const end, char* out, const char* const
   return {p, out};
 }
 
-// The whole literal at out, which has room for JsonLiteralBound(in.size()).
+#if defined(JSON_SHUFFLE)
+// Where the processor can shuffle bytes (SSSE3), a block whose bytes to
+// replace all take two bytes (CR, LF, tab, '"', '\\', and for 8-bit text
+// the letters from 0x80 on) is written without a step per byte: each byte
+// gets its first and second byte of output, the two are interleaved, and a
+// shuffle chosen by the marks of eight bytes keeps the second bytes wanted.
+// CAS texts hold such a byte every few dozen bytes, whose loop above
+// mispredicts its end.
+bool CanShuffle() { return CPU_FEATURE_ACTIVE(SSSE3); }
+
+// For the marks of eight bytes, the shuffle that keeps byte 2i of the
+// interleaved pairs always and byte 2i + 1 where mark i is set.
+struct Compactions {
+  alignas(16) std::uint8_t keep[256][16];
+  std::uint8_t kept[256];  // how many: 8 and the marks
+};
+
+constexpr Compactions MakeCompactions() {
+  Compactions c{};
+  for (int marks = 0; marks < 256; ++marks) {
+    int n = 0;
+    for (int i = 0; i < 8; ++i) {
+      c.keep[marks][n++] = static_cast<std::uint8_t>(2 * i);
+      if (marks & (1 << i)) c.keep[marks][n++] = static_cast<std::uint8_t>(2 * i + 1);
+    }
+    c.kept[marks] = static_cast<std::uint8_t>(n);
+    for (; n < 16; ++n) c.keep[marks][n] = 0x80;  // a zero byte, past the kept ones
+  }
+  return c;
+}
+
+constexpr Compactions Compact = MakeCompactions();
+
+// Eight bytes' pairs at out, whole, the kept ones first; answers their end.
+[[gnu::target("ssse3")]] inline char* PutPairs(char* out, __m128i pairs, unsigned marks) {
+  Store(out, _mm_shuffle_epi8(pairs, _mm_load_si128(reinterpret_cast<const __m128i*>(Compact.keep[marks]))));
+  return out + Compact.kept[marks];
+}
+
+// The first and second bytes of output of each byte of b, or false where a
+// marked byte takes more than two.
 template <bool Latin1>
+[[gnu::target("ssse3")]] inline bool PairsOf(__m128i b, unsigned marks, __m128i& first, __m128i& second) {
+  const __m128i low = _mm_and_si128(b, _mm_set1_epi8(0x0F));
+  // The five bytes escaped by a backslash and a letter differ in their low
+  // four bits: a byte is one of them if it equals the entry of its low bits
+  // (the other entries hold a byte whose low bits differ from their place).
+  const __m128i escapedOf = _mm_setr_epi8(1, 0, '"', 2, 5, 4, 7, 6, 9, '\t', '\n', 10, '\\', '\r', 15, 14);
+  const __m128i letterOf = _mm_setr_epi8(0, 0, '"', 0, 0, 0, 0, 0, 0, 't', 'n', 0, '\\', 'r', 0, 0);
+  const __m128i escaped = _mm_cmpeq_epi8(_mm_shuffle_epi8(escapedOf, low), b);
+  const __m128i high = Latin1 ? _mm_cmplt_epi8(b, _mm_setzero_si128()) : _mm_setzero_si128();
+  const __m128i twoBytes = _mm_or_si128(escaped, high);
+  if ((static_cast<unsigned>(_mm_movemask_epi8(twoBytes)) & marks) != marks) return false;
+  // Byte c from 0x80 on: 0xC2, or 0xC3 from 0xC0 on, then c & 0xBF.
+  const __m128i lead = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0xC2)),
+                                    _mm_cmpgt_epi8(b, _mm_set1_epi8(static_cast<char>(0xBF))));
+  first = _mm_or_si128(_mm_or_si128(_mm_and_si128(high, lead), _mm_and_si128(escaped, _mm_set1_epi8('\\'))),
+                       _mm_andnot_si128(twoBytes, b));
+  second = _mm_or_si128(_mm_and_si128(high, _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xBF)))),
+                        _mm_andnot_si128(high, _mm_shuffle_epi8(letterOf, low)));
+  return true;
+}
+
+// Escape<Latin1, true> with the blocks that have marks, and the last bytes
+// in a register, written by shuffles where they can be.
+template <bool Latin1>
+[[gnu::target("ssse3")]] char* EscapeShuffling(const char* p, const char* const end, char* out,
+                                               const char* const limit) {
+  __m128i first, second;
+  for (; end - p >= Block; p += Block) {
+    const __m128i b = Load(p);
+    const unsigned marks = NotPlainOf<Latin1>(b);
+    if (marks == 0) {
+      Store(out, b);
+      out += Block;
+    } else if (PairsOf<Latin1>(b, marks, first, second)) {
+      out = PutPairs(out, _mm_unpacklo_epi8(first, second), marks & 0xFF);
+      out = PutPairs(out, _mm_unpackhi_epi8(first, second), marks >> 8);
+    } else {
+      return Escape<Latin1, true>(p, end, out, limit).out;  // a byte that takes \u00nn
+    }
+  }
+  const std::ptrdiff_t size = end - p;
+  if (size == 0) return out;
+  const __m128i last = LoadShort(p, size);  // its bytes past size are zero
+  const unsigned marks = NotPlainOf<Latin1>(last) & ((1u << size) - 1);
+  if (marks == 0) {
+    Store(out, last);
+    return out + size;
+  }
+  if (!PairsOf<Latin1>(last, marks, first, second)) return Escape<Latin1, true>(p, end, out, limit).out;
+  // The zero bytes past size come after the text's own; the second store
+  // only where the text has bytes for it, so that both stay in the room of
+  // a literal of size bytes.
+  char* const half = PutPairs(out, _mm_unpacklo_epi8(first, second), marks & 0xFF);
+  if (size > 8) PutPairs(half, _mm_unpackhi_epi8(first, second), marks >> 8);
+  return out + size + (Compact.kept[marks & 0xFF] - 8) + (Compact.kept[marks >> 8] - 8);
+}
+#endif
+
+// The whole literal at out, which has room for JsonLiteralBound(in.size()).
+template <bool Latin1, bool MayShuffle = true>
 char* WriteJson(char* out, std::string_view in) {
   const char* const limit = out + JsonLiteralBound(in.size()) - 1;  // the closing quote's place at the latest
   *out++ = '"';
+#if defined(JSON_SHUFFLE)
+  static const bool shuffle = CanShuffle();
+  if (MayShuffle && shuffle) {
+    out = EscapeShuffling<Latin1>(in.data(), in.data() + in.size(), out, limit);
+    *out++ = '"';
+    return out;
+  }
+#endif
   out = Escape<Latin1, true>(in.data(), in.data() + in.size(), out, limit).out;
   *out++ = '"';
   return out;
@@ -258,6 +378,9 @@ void AppendJsonUtf8(std::string& out, std::string_view utf8) { AppendJson<false>
 void AppendJsonLatin1(std::string& out, std::string_view bytes) { AppendJson<true>(out, bytes); }
 char* WriteJsonUtf8(char* out, std::string_view utf8) { return WriteJson<false>(out, utf8); }
 char* WriteJsonLatin1(char* out, std::string_view bytes) { return WriteJson<true>(out, bytes); }
+char* WriteJsonWithoutShuffle(char* out, std::string_view text, bool latin1) {
+  return latin1 ? WriteJson<true, false>(out, text) : WriteJson<false, false>(out, text);
+}
 
 std::string JsonUtf8(const std::string& utf8) {
   std::string out;

@@ -22,3 +22,6 @@ constexpr std::size_t JsonLiteralBound(std::size_t size) { return 6 * size + 2 +
 // JsonLiteralBound(text.size()) bytes; they answer the literal's end.
 char* WriteJsonUtf8(char* out, std::string_view utf8);
 char* WriteJsonLatin1(char* out, std::string_view bytes);
+// The same by the steps every processor has, which the two above take where
+// the processor cannot shuffle bytes; for the tests to compare.
+char* WriteJsonWithoutShuffle(char* out, std::string_view text, bool latin1);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,4 +109,59 @@ TEST(JsonLiterals, TextsOfEscapesOnlyGetAllTheRoomTheyNeed) {
   EXPECT_EQ(Literal(mixed, true), expected + "\"");
 }
 
+// The literal byte by byte, from the table above and the rules for the
+// bytes it does not list.
+std::string ReferenceLiteral(const std::string& text, bool latin1) {
+  std::string out = "\"";
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    const auto listed = std::find_if(std::begin(Bytes), std::end(Bytes), [&](const ByteCase& b) { return b.byte == byte; });
+    if (listed != std::end(Bytes)) {
+      out += latin1 ? listed->latin1 : listed->utf8;
+    } else if (c < 0x20) {
+      static const char hex[] = "0123456789abcdef";
+      out += std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+    } else if (c >= 0x80 && latin1) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += byte;
+    }
+  }
+  return out + "\"";
+}
+
+// Blocks with several bytes to replace, in every mix of those taking two
+// bytes and those taking six, against the byte-by-byte literal; by the
+// processor's fastest steps and by the steps every processor has, each in
+// exactly the room it is promised.
+TEST(JsonLiterals, BlocksOfManyEscapesComeOutAsByteByByte) {
+  const std::string twoBytes = "ab \r\n\t\"\\\x80\xBF\xC0\xE9\xFF";  // and plain ones
+  const std::string all = twoBytes + "\x7F\x01\x1F" + '\0';
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t length = next() % 70;
+    // Half the rounds draw a six-byte escape only now and then, so that
+    // most of their blocks take the shuffling steps.
+    const bool fewSixBytes = round % 2 == 0;
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::string& from = fewSixBytes && next() % 8 != 0 ? twoBytes : all;
+      text += from[next() % from.size()];
+    }
+    for (const bool latin1 : {true, false}) {
+      SCOPED_TRACE("round " + std::to_string(round) + (latin1 ? " latin1" : " utf8"));
+      const std::string expected = ReferenceLiteral(text, latin1);
+      EXPECT_EQ(Literal(text, latin1), expected);
+      const auto exact = std::make_unique<char[]>(text.size());
+      std::copy(text.begin(), text.end(), exact.get());
+      std::vector<char> room(JsonLiteralBound(text.size()));
+      char* end = WriteJsonWithoutShuffle(room.data(), std::string_view(exact.get(), text.size()), latin1);
+      EXPECT_EQ(std::string(room.data(), static_cast<std::size_t>(end - room.data())), expected);
+    }
+  }
+}
+
 }  // namespace
+
