@@ -1,5 +1,6 @@
 #include "cas_state.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -78,6 +79,58 @@ void CopyChars(char* dest, const char* src, std::size_t n) {
   }
 }
 
+// CopyChars up to a NUL: answers the index of the first NUL among
+// src[0, n), or n with none, having copied the characters before it, in
+// the same pass as the search (a text's NULs are rare, and a call to
+// memchr for a slot's short text costs more than the copy). Writes only
+// within dest[0, n); what it writes past the NUL lies past the text's end.
+std::size_t CopyCharsToNul(char* dest, const char* src, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const auto copyBlock = [&](std::size_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + at), block);
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    };
+    std::size_t at = 0;
+    for (; at + 16 < n; at += 16)
+      if (const unsigned nuls = copyBlock(at); nuls != 0) return at + static_cast<std::size_t>(std::countr_zero(nuls));
+    // The last block overlaps characters already seen, which hold no NUL.
+    const unsigned nuls = copyBlock(n - 16);
+    return nuls != 0 ? n - 16 + static_cast<std::size_t>(std::countr_zero(nuls)) : n;
+  }
+#endif
+  if (std::endian::native == std::endian::little && n < 16) {
+    // (x - 0x01..) & ~x & 0x80.. marks the lowest zero byte of x exactly.
+    const auto firstZero = [](auto word) {
+      using Word = decltype(word);
+      constexpr Word Ones = static_cast<Word>(0x0101010101010101u);
+      constexpr Word Highs = static_cast<Word>(0x8080808080808080u);
+      const Word marks = static_cast<Word>((word - Ones) & ~word & Highs);
+      return marks != 0 ? static_cast<std::size_t>(std::countr_zero(marks)) / 8 : sizeof word;
+    };
+    // Two overlapping words: the second's first zero, where the first has
+    // none, stands past the first's bytes.
+    const auto copyWords = [&](auto head, auto tail) {
+      constexpr std::size_t w = sizeof head;
+      std::memcpy(&head, src, w);
+      std::memcpy(&tail, src + n - w, w);
+      std::memcpy(dest, &head, w);
+      std::memcpy(dest + n - w, &tail, w);
+      const std::size_t k = firstZero(head);
+      return k < w ? k : n - w + firstZero(tail);
+    };
+    if (n >= 8) return copyWords(std::uint64_t{}, std::uint64_t{});
+    if (n >= 4) return copyWords(std::uint32_t{}, std::uint32_t{});
+    std::size_t i = 0;
+    for (; i < n && src[i] != '\0'; ++i) dest[i] = src[i];
+    return i;
+  }
+  const std::size_t k = AppendLength(src, n);
+  CopyChars(dest, src, k);
+  return k;
+}
+
 }  // namespace
 
 void AllocateBuffers() {
@@ -144,7 +197,10 @@ void AppendCharsToSlot(int slot, const char* chars, std::size_t n) {
 }
 
 void AppendTextToSlot(int slot, const char* chars, std::size_t n) {
-  AppendCharsToSlot(slot, chars, AppendLength(chars, n));
+  char* end = SlotText(slot) + SlotEnd[slot - 1];
+  n = CopyCharsToNul(end, chars, n);
+  end[n] = '\0';
+  SlotEnd[slot - 1] += n;
 }
 
 void SetSlotText(int slot, const char* chars, std::size_t n) {

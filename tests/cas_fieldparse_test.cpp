@@ -335,4 +335,28 @@ TEST_F(CasParserTest, ANulEndsEachPartOfTheLineItStandsIn) {
   EXPECT_EQ(std::string(RefRecord.Slot(Address)), "De\r\nDept. A");
 }
 
+// A slot takes a text up to its first NUL wherever the NUL stands: at
+// each place of texts of every length around the copy's blocks of 4, 8
+// and 16, after slot texts of lengths that leave the copy unaligned. Each
+// text ends its own allocation, so a read past it is seen by the sanitizer.
+TEST_F(CasParserTest, AppendedTextEndsAtItsFirstNulAtEveryPlace) {
+  for (std::size_t n = 0; n <= 48; ++n) {
+    for (std::size_t nulAt = 0; nulAt <= n; ++nulAt) {  // nulAt == n: none
+      std::vector<char> text(n);
+      for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+      if (nulAt < n) text[nulAt] = '\0';
+      const std::string kept(text.data(), nulAt);
+      for (const std::string before : {"", "x", "xyz"}) {
+        SetSlotText(Abstract, before.data(), before.size());
+        AppendTextToSlot(Abstract, text.data(), n);
+        EXPECT_EQ(std::string(RefRecord.Slot(Abstract)), before + kept) << n << " " << nulAt;
+        EXPECT_EQ(SlotLength(Abstract), before.size() + kept.size()) << n << " " << nulAt;
+        SetSlotText(Pages, text.data(), n);
+        EXPECT_EQ(std::string(RefRecord.Slot(Pages)), kept) << n << " " << nulAt;
+        EXPECT_EQ(SlotLength(Pages), kept.size()) << n << " " << nulAt;
+      }
+    }
+  }
+}
+
 }  // namespace
