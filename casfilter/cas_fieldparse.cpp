@@ -36,7 +36,7 @@ void AppendSpan(int slot, TextSpan text) {
 }
 
 // One more line of a text joined by spaces (Title, Abstract).
-void JoinLine(int slot) {
+[[gnu::noinline]] void JoinLine(int slot) {
   const TextSpan text = LineText();
   if (AddToCount(slot, text.Length + 1u) <= LimitOf(slot)) {
     AppendSpan(slot, text);
@@ -78,7 +78,7 @@ void AppendName(TextSpan name, bool lineEnd, bool continuesName) {
 
 // Names separated by semicolons; the text after the last one ends the line
 // without a separator, and the next AU line's first name continues it.
-void ParseAuthors() {
+[[gnu::noinline]] void ParseAuthors() {
   TextSpan rest = AfterTagColumns(Line);
   bool continuesName = AuthorNameOpen();
   while (const void* found = std::memchr(rest.Chars, ';', rest.Length)) {
@@ -91,7 +91,7 @@ void ParseAuthors() {
 }
 
 // A CS line goes in front of the address text.
-void ParseCorporateSource() {
+[[gnu::noinline]] void ParseCorporateSource() {
   const TextSpan text = LineText();
   if (SlotCount[Address - 1] != 0) {
     if (AddToCount(Address, text.Length + 2u) <= LimitOf(Address))
@@ -106,7 +106,7 @@ void ParseCorporateSource() {
 }
 
 // An LO line goes at the end of the address text.
-void ParseLocation() {
+[[gnu::noinline]] void ParseLocation() {
   const TextSpan text = LineText();
   if (SlotCount[Address - 1] != 0 && AddToCount(Address, 2) <= LimitOf(Address)) AppendToSlot(Address, "\r\n");
   if (AddToCount(Address, text.Length) <= LimitOf(Address))
@@ -115,7 +115,7 @@ void ParseLocation() {
     Truncated = true;
 }
 
-void ParseYear() {
+[[gnu::noinline]] void ParseYear() {
   TextSpan text = LineText();
   if (text.Length > LimitOf(Year)) {
     Truncated = true;
@@ -124,7 +124,7 @@ void ParseYear() {
   SetSlotText(Year, text.Chars, text.Length);
 }
 
-void ParseSource() {
+[[gnu::noinline]] void ParseSource() {
   const TextSpan text = LineText();
   const std::size_t room = sizeof SourceText.Chars - SourceText.Length;
   const std::size_t n = text.Length < room ? text.Length : room;
@@ -142,7 +142,7 @@ void AddDocTypeKeyword(const DocType& type) {
   AddToCount(Keywords, static_cast<std::size_t>(type.KeywordCount));
 }
 
-void ParseDocType() {
+[[gnu::noinline]] void ParseDocType() {
   const TextSpan text = AfterTagColumns(Line);
   DocTypeLetter = text.Length > 0 ? text.Chars[0] : '\0';
   const DocType* type = DocTypeOf(DocTypeLetter);
@@ -321,7 +321,7 @@ void WriteKeywords(TextSpan text) {
 // those) commas, one keyword each. A word ends at any separator while a
 // blank or a semicolon is still ahead; what follows the last of those is the
 // line's last keyword, whatever it holds.
-void ParseKeywords() {
+[[gnu::noinline]] void ParseKeywords() {
   const TextSpan text = TrimmedKeywordSpan(AfterTagColumns(Line));
   if (SlotCount[Keywords - 1] != 0 && AddToCount(Keywords, 2) <= LimitOf(Keywords)) AppendToSlot(Keywords, "\r\n");
   // Words of one character and a separator each add at most 2 * Length + 1
@@ -348,7 +348,7 @@ void ParseKeywords() {
 
 // One keyword of the language or accession number: counted first, then
 // tested with the text counted again; never marks the record truncated.
-void AddCountedKeyword() {
+[[gnu::noinline]] void AddCountedKeyword() {
   const TextSpan text = LineText();
   const std::size_t len = text.Length;
   const std::uint16_t count = AddToCount(Keywords, len + 2);
@@ -402,9 +402,11 @@ void ParseFieldLine() {
 }
 
 // What a line does to the record, by the two characters of its field's tag.
-// Tested in turn, the most frequent lines first, with the handlers called
-// directly (and so inlined); the runs of lines of one field make the tests
-// easy to predict.
+// Tested in turn, the most frequent lines first; the runs of lines of one
+// field make the tests easy to predict. The handlers that do some work are
+// kept out of line (noinline): inlined, their registers would be saved and
+// restored for every line, also for the many (the answer line, LA and AN
+// without their options) that do nothing.
 void ParseFieldLine(TextSpan line, bool lineHoldsNul) {
   Line = line;
   LineNulFree = !lineHoldsNul;
