@@ -221,16 +221,19 @@ std::size_t SplitEndOf(const SeparatorBits& bits) {
   return 0;
 }
 
-// The first place in [from, end) whose bit is set (separator true) or clear
-// (separator false), or end.
-std::size_t NextPlace(const SeparatorBits& bits, std::size_t from, std::size_t end, bool separator) {
-  while (from < end) {
-    const std::uint64_t word = separator ? bits.Words[from / 64] : ~bits.Words[from / 64];
+// The first place at or after from whose bit is set (Separator) or clear
+// (not Separator), or end when there is none before it. The callers know
+// there is one in the line: only a search that crosses into the next word
+// of bits tests for the end.
+template <bool Separator>
+std::size_t NextPlace(const SeparatorBits& bits, std::size_t from, std::size_t end) {
+  for (;;) {
+    const std::uint64_t word = Separator ? bits.Words[from / 64] : ~bits.Words[from / 64];
     if (const std::uint64_t ahead = word >> (from % 64); ahead != 0)
-      return std::min(end, from + static_cast<std::size_t>(std::countr_zero(ahead)));
+      return from + static_cast<std::size_t>(std::countr_zero(ahead));
     from = (from / 64 + 1) * 64;
+    if (from >= end) return end;
   }
-  return end;
 }
 
 // The words before the text's split end (SplitEndOf), each followed by CR
@@ -249,7 +252,7 @@ void WriteKeywords(TextSpan text) {
   const std::size_t splitEnd = SplitEndOf(bits);
   std::size_t start = 0;  // the text starts with a word
   while (start < splitEnd) {
-    const std::size_t end = NextPlace(bits, start, splitEnd, true);  // a separator stands before splitEnd
+    const std::size_t end = NextPlace<true>(bits, start, splitEnd);  // a separator stands before splitEnd
     const std::size_t n = end - start;
     if (n <= 16 && start + 16 <= text.Length && slotEnd - out >= 16)  // the bytes after the word are overwritten
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
@@ -259,7 +262,7 @@ void WriteKeywords(TextSpan text) {
     out[n] = '\r';
     out[n + 1] = '\n';
     out += n + 2;
-    start = NextPlace(bits, end, text.Length, false);
+    start = NextPlace<false>(bits, end, text.Length);  // the text ends with a word
   }
   const auto words = static_cast<std::size_t>(out - begin);
   SlotEnd[Keywords - 1] += words;

@@ -244,6 +244,26 @@ TEST_F(CasParserTest, KeywordLinesOfEveryShapeGiveTheirWords) {
   }
 }
 
+// Words and runs of separators longer than a word of 64 separator marks,
+// so that the search for a word's end or the next word's start crosses one
+// or two of those words, starting at every place around the first edge.
+TEST_F(CasParserTest, LongWordsAndSeparatorRunsCrossTheWordsOfMarks) {
+  for (std::size_t first = 1; first <= 70; ++first) {
+    for (const std::size_t run : {1u, 63u, 64u, 65u, 130u}) {
+      for (const std::size_t word : {1u, 64u, 129u}) {
+        std::string text = std::string(first, 'a') + std::string(run, ' ') + std::string(word, 'b');
+        if (text.size() > 240) text.resize(240);
+        text += "; c";
+        const std::string expected = KeywordsOf(text);
+        ClearRecord();
+        Feed("KW   " + text);
+        EXPECT_EQ(RefRecord.Slot(Keywords), expected) << first << " " << run << " " << word;
+        EXPECT_EQ(SlotCount[Keywords - 1], expected.size() + 2) << first << " " << run << " " << word;
+      }
+    }
+  }
+}
+
 // A slot takes a line's text whole whatever its length: the copy's blocks
 // of sixteen, its last block and its short pieces, after a text of every
 // length below sixteen.
