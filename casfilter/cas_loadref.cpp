@@ -96,6 +96,7 @@ struct RecordLine {
   TextSpan Text;
   LineFacts Facts;
   bool Taken;
+  bool MoreAhead;  // the input is known not to be at its end (LineInPlace)
 };
 
 // Most lines of a record are lines of its abstract: the text of such a line
@@ -111,15 +112,15 @@ RecordLine ReadRecordLine(TextRecord& input) {
     if (line.Chars != nullptr && !line.Seen) {
       TakeFieldTag(text);
       EndJoinedLine(slot, text.Length - 5);
-      return {text, {false, false}, true};
+      return {text, {false, false}, true, line.MoreAhead};
     }
     *JoinedTextEnd(slot) = '\0';  // the copy may have been written over the slot's end
-    if (line.Chars != nullptr) return {text, ScanLine(text, RecordMark), false};
+    if (line.Chars != nullptr) return {text, ScanLine(text, RecordMark), false, line.MoreAhead};
   }
   const LineInPlace line = ReadLineInPlaceInline(input, CurrentLine, key);
   CheckInput();
   const TextSpan text{line.Chars, line.Length};
-  return {text, line.Seen ? ScanLine(text, RecordMark) : LineFacts{false, false}, false};
+  return {text, line.Seen ? ScanLine(text, RecordMark) : LineFacts{false, false}, false, line.MoreAhead};
 }
 
 // The lines after the start line, up to and including the next line that
@@ -142,7 +143,8 @@ void ReadRecord(TextRecord& input) {
         break;
       }
     }
-    if (InputAtEnd(input)) break;
+    // The end test, but where the read knows that more follows (the usual line).
+    if (!line.MoreAhead && InputAtEnd(input)) break;
   }
   StartLineKept = RecordEnded;
 }

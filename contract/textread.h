@@ -55,6 +55,9 @@ struct LineInPlace {
   const char* Chars;
   std::uint8_t Length;
   bool Seen;  // the line holds watch or a NUL
+  // Known to be more input after the line: its next byte is in the buffer
+  // and is no Ctrl-Z, so AtEnd would answer false. False where not known.
+  bool MoreAhead = false;
 };
 LineInPlace ReadWholeLineInPlace(TextRecord& stream, ShortText& dest, char watch);
 // The same, inline for a caller's loop over lines: the usual line, with
@@ -153,7 +156,8 @@ inline LineInPlace ScanBufferedLine(TextRecord& stream, char watch, std::size_t 
     std::size_t consumed = n;
     if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays
     stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);
-    return {start, static_cast<std::uint8_t>(n), seen};
+    // What follows the line is in the buffer too (consumed <= 256).
+    return {start, static_cast<std::uint8_t>(n), seen, start[consumed] != CtrlZ};
   }
   return {nullptr, 0, false};
 }

@@ -204,6 +204,7 @@ std::vector<LineTrace> TraceLinesInPlace(const std::string& data, std::size_t bl
       const LineInPlace got = read(stream.Record(), line, 'Y');
       text.assign(got.Chars, got.Length);
       holds = got.Seen;
+      EXPECT_TRUE(!got.MoreAhead || !AtEnd(stream.Record(), true)) << "more said to follow";
     } else {
       holds = ReadWholeLine(stream.Record(), line, 'Y');
       text.assign(line.Chars, line.Length);
@@ -291,6 +292,7 @@ std::vector<LineTrace> TraceLinesCopying(const std::string& data, std::size_t bl
     if (got.Chars != nullptr) {
       EXPECT_GE(got.Length, 5u);
       EXPECT_EQ(std::string(copy, got.Length - 5u), std::string(got.Chars + 5, got.Length - 5u));
+      EXPECT_TRUE(!got.MoreAhead || !AtEnd(stream.Record(), true)) << "more said to follow";
     } else {
       EXPECT_EQ(stream.Consumed(), before) << "a line not taken is not consumed";
       got = ReadWholeLineInPlace(stream.Record(), line, 'Y');
