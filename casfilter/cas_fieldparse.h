@@ -54,8 +54,9 @@ inline int JoinedSlotAhead(char first, char second) {
 // Where the slot's next text goes.
 inline char* JoinedTextEnd(int slot) { return RefRecord.Slot(slot) + SlotLength(slot); }
 // The line whose characters past its tag columns (n of them, no NUL among
-// them) were copied to JoinedTextEnd(slot), taken as ParseFieldLine takes
-// it: trimmed, counted, and followed by a space.
+// them) were copied to JoinedTextEnd(slot), taken as ParseFieldLine
+// takes it: trimmed, counted, and followed by a space. The count cannot
+// pass its limit here (JoinedSlotAhead), so it is added to as it is.
 inline void EndJoinedLine(int slot, std::size_t n) {
   char* const text = JoinedTextEnd(slot);
   if (n > 0 && IsWhitespace(text[0])) {  // rare: the text starts after column 6
@@ -64,7 +65,7 @@ inline void EndJoinedLine(int slot, std::size_t n) {
     n = kept.Length;
   }
   while (n > 0 && IsWhitespace(text[n - 1])) --n;
-  AddToCount(slot, n + 1);
+  SlotCount[slot - 1] = static_cast<std::uint16_t>(SlotCount[slot - 1] + n + 1);
   text[n] = ' ';
   text[n + 1] = '\0';
   SlotEnd[slot - 1] += n + 1;
