@@ -1,5 +1,6 @@
 // CSL-JSON: one array of items, written one item per line as they arrive, so
 // that the array is closed by End() whatever the number of items.
+#include <algorithm>
 #include <cstring>
 
 #include "bibentry.h"
@@ -97,12 +98,19 @@ class CslJsonWriter : public ReferenceWriter {
   void Keep(const char* start, const char* end) { out_.Keep(static_cast<std::size_t>(end - start)); }
 
   // The names as a list of CSL name objects, each written as one piece;
-  // none at all, no member. All of them are converted at once.
+  // none at all, no member. All of them are converted at once, parted by
+  // CR LF: a plain list (most are) is then copied as it is.
   void Names(std::string_view member, std::string_view list) {
     bool any = false;
-    ForEachItem(field_.List(list, "\n"), [&](std::string_view name) {
+    std::string_view names = field_.List(list, "\r\n");
+    while (!names.empty()) {
+      // No item holds a CR, and each but the last is followed by CR LF.
+      const char* const cr = LineEnd(names.data(), names.data() + names.size());
+      const auto size = static_cast<std::size_t>(cr - names.data());
+      const std::string_view name = names.substr(0, size);
+      names.remove_prefix(std::min(size + 2, names.size()));
       ParseName(name, name_);
-      if (name_.literal.empty() && name_.family.empty()) return;
+      if (name_.literal.empty() && name_.family.empty()) continue;
       char* const start = out_.Room(PieceBound + member.size() + JsonLiteralBound(name_.literal.size()) +
                                     JsonLiteralBound(name_.family.size()) + JsonLiteralBound(name_.given.size()) +
                                     JsonLiteralBound(name_.suffix.size()));
@@ -116,7 +124,7 @@ class CslJsonWriter : public ReferenceWriter {
         if (!name_.suffix.empty()) out = WriteJsonUtf8(Put(out, ",\"suffix\":"), name_.suffix);
       }
       Keep(start, Put(out, "}"));
-    });
+    }
     if (any) out_.Put("]");
   }
 
