@@ -1,6 +1,7 @@
 // The readable listing: one block per reference, a field per line, long
 // values wrapped under their label.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -109,7 +110,7 @@ std::size_t AsciiReach(std::string_view utf8, std::size_t limit) {
   return wide || (bits & 0x8080808080808080u) != 0 ? 0 : n;
 }
 
-const char* KindName(EntryKind kind) {
+std::string_view KindName(EntryKind kind) {
   switch (kind) {
     case EntryKind::Article: return "Article";
     case EntryKind::Book: return "Book";
@@ -135,13 +136,18 @@ class TextWriter : public ReferenceWriter {
 
  private:
   // Each field is turned into UTF-8 as it is written, into room of its
-  // own: no Entry, no string per item.
+  // own, and each line written in place into the output, in room for its
+  // longest: no Entry, no string per item, no copy of the entry. On a
+  // terminal the entry is gathered first, to be shown as a whole.
   void WriteSource(const EntrySource& s) {
-    text_.assign(count_ == 0 ? 0 : 1, '\n');
-    text_ += std::to_string(++count_);
-    text_ += ". ";
-    text_ += KindName(s.kind);
-    text_ += '\n';
+    const std::string_view kind = KindName(s.kind);
+    char* const start = LineRoom(1 + 20 + 2 + kind.size() + 1);
+    char* to = start;
+    if (count_ > 0) *to++ = '\n';
+    to = std::to_chars(to, to + 20, ++count_).ptr;
+    to = Copy(Copy(to, ". "), kind);
+    *to++ = '\n';
+    KeepLine(start, to);
     Line("Authors", field_.List(s.authors, "; "));
     Line("Editors", field_.List(s.editors, "; "));
     Line("Title", field_.Field(s.title));
@@ -155,20 +161,42 @@ class TextWriter : public ReferenceWriter {
     Line("Keywords", field_.List(s.keywords, "; "));
     Line("Address", field_.List(s.addresses, "; "));
     Line("Abstract", field_.Field(s.abstract));
-    if (terminal_) text_ = platform::VisibleText(text_, true);
-    out_.Put(text_);
+    if (terminal_) {
+      out_.Put(platform::VisibleText(text_, true));
+      text_.clear();
+    }
+  }
+
+  static char* Copy(char* to, std::string_view text) {
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+  }
+
+  // Room for a line of size bytes at most, in the output or, on a
+  // terminal, after the entry gathered so far; what is kept ends at end.
+  char* LineRoom(std::size_t size) {
+    if (!terminal_) return out_.Room(size);
+    const std::size_t used = text_.size();
+    text_.resize(used + size);
+    return text_.data() + used;
+  }
+  void KeepLine(char* start, char* end) {
+    if (!terminal_) return out_.Keep(static_cast<std::size_t>(end - start));
+    text_.resize(static_cast<std::size_t>(end - text_.data()));
   }
 
   // Words wrapped at Width, continuation lines indented under the value,
   // one line of text as the conversion gives it.
-  void Line(const char* label, std::string_view value) {
+  void Line(std::string_view label, std::string_view value) {
     if (value.empty()) return;
-    const std::size_t lineStart = text_.size();
-    text_ += "  ";
-    text_ += label;
-    text_ += ':';
-    const std::size_t indent = std::max(text_.size() - lineStart + 1, LabelWidth + 1);
-    text_.resize(lineStart + indent, ' ');
+    const std::size_t indent = std::max(2 + label.size() + 1 + 1, LabelWidth + 1);
+    // Every line break takes the place of a blank and follows at least one
+    // byte of a word: at most one for every two bytes of the value.
+    char* const start = LineRoom(indent + value.size() + (value.size() / 2 + 1) * (1 + indent) + 1);
+    std::memset(start, ' ', indent);
+    std::memcpy(start + 2, label.data(), label.size());
+    start[2 + label.size()] = ':';
+    char* to = start + indent;
     // Blanks at the ends are empty words, which give nothing.
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
@@ -189,36 +217,36 @@ class TextWriter : public ReferenceWriter {
         reach = FirstCharacters(rest, room + 1);
       }
       if (reach.blankPair || room == 0) {
-        pos = WrapOneLine(value, pos, indent);
+        pos = WrapOneLine(value, pos, indent, to);
         continue;
       }
       if (reach.characters <= room) {
-        text_ += rest;
+        to = Copy(to, rest);
         break;
       }
       std::size_t end = rest.substr(0, reach.bytes).rfind(' ');
       if (end == std::string_view::npos) end = rest.find(' ');
       if (end == std::string_view::npos) {
-        text_ += rest;
+        to = Copy(to, rest);
         break;
       }
-      text_ += rest.substr(0, end);
-      NewLine(indent);
+      to = NewLine(Copy(to, rest.substr(0, end)), indent);
       pos += end + 1;
     }
-    text_ += "\n";
+    *to++ = '\n';
+    KeepLine(start, to);
   }
 
   // Writes the words from pos (not a blank) on the line begun, one by one:
   // the words that stay on one line with a single blank between them in
   // the value as well are copied as one piece. Returns where the next line
   // begins (the end of the value when it is done), its break written.
-  std::size_t WrapOneLine(std::string_view value, std::size_t pos, std::size_t indent) {
+  static std::size_t WrapOneLine(std::string_view value, std::size_t pos, std::size_t indent, char*& to) {
     const char* const data = value.data();
     std::size_t column = indent;
     bool first = true;
     std::size_t pieceStart = pos, pieceEnd = pos;  // the words not yet copied
-    const auto flush = [&] { text_.append(data + pieceStart, pieceEnd - pieceStart); };
+    const auto flush = [&] { to = Copy(to, value.substr(pieceStart, pieceEnd - pieceStart)); };
     while (pos < value.size()) {
       // The word at pos and its width in characters (code points), in one pass.
       std::size_t end = pos, columns = 0;
@@ -228,12 +256,12 @@ class TextWriter : public ReferenceWriter {
       if (end == start) continue;
       if (!first && column + 1 + columns > Width) {
         flush();
-        NewLine(indent);
+        to = NewLine(to, indent);
         return start;
       }
       if (!first && start != pieceEnd + 1) {
         flush();
-        text_ += ' ';
+        *to++ = ' ';
         pieceStart = start;
       }
       column += (first ? 0 : 1) + columns;
@@ -244,17 +272,16 @@ class TextWriter : public ReferenceWriter {
     return value.size();
   }
 
-  void NewLine(std::size_t indent) {
-    // The line end and the indent in one piece of a text made once.
-    static const std::string breakAndBlanks = "\n" + std::string(80, ' ');
-    if (indent < breakAndBlanks.size()) return void(text_.append(breakAndBlanks.data(), 1 + indent));
-    text_ += '\n';
-    text_.append(indent, ' ');
+  // The line end and the indent.
+  static char* NewLine(char* to, std::size_t indent) {
+    *to++ = '\n';
+    std::memset(to, ' ', indent);
+    return to + indent;
   }
 
   OutputSink& out_;
   bool terminal_;
-  std::string text_;  // these two reused from reference to reference
+  std::string text_;  // an entry gathered for a terminal; these two reused from reference to reference
   FieldText field_;
   long count_ = 0;
 };
