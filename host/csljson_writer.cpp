@@ -5,6 +5,7 @@
 
 #include "bibentry.h"
 #include "json.h"
+#include "text.h"
 #include "writer.h"
 
 namespace {
@@ -82,12 +83,12 @@ class CslJsonWriter : public ReferenceWriter {
       Keep(issued, PutIssued(Put(issued, ",\"issued\":"), year.year));
     }
     const bool bookName = s.kind == EntryKind::Book && !HasOneLineText(s.title);
-    Field("title", field_.Field(bookName ? s.container : s.title));
-    if (s.kind != EntryKind::Book || IsPartOfBook(s)) Field("container-title", field_.Field(s.container));
-    Field("volume", field_.Field(s.volume));
-    Field("issue", field_.Field(s.issue));
+    AnsiField("title", bookName ? s.container : s.title);
+    if (s.kind != EntryKind::Book || IsPartOfBook(s)) AnsiField("container-title", s.container);
+    AnsiField("volume", s.volume);
+    AnsiField("issue", s.issue);
     Field("page", ExpandedPages(std::string(field_.Field(s.pages))));
-    Field("abstract", field_.Field(s.abstract));
+    AnsiField("abstract", s.abstract);
     Field("keyword", field_.List(s.keywords, ", "));
     // The document type is no genre ("Article." after every entry): styles
     // print genre, and the filter's option already makes it a keyword.
@@ -142,6 +143,17 @@ class CslJsonWriter : public ReferenceWriter {
     if (value.empty()) return;
     char* const start = out_.Room(PieceBound + member.size() + JsonLiteralBound(value.size()));
     Keep(start, WriteJsonUtf8(Put(Put(Put(start, ",\""), member), "\":"), value));
+  }
+
+  // The same of 8-bit text, turned into UTF-8, one line and the literal's
+  // inside in one pass where it is written.
+  void AnsiField(std::string_view member, std::string_view ansi) {
+    if (ansi.empty()) return;
+    char* const start = out_.Room(PieceBound + member.size() + 3 * ansi.size());
+    char* const value = Put(Put(Put(start, ",\""), member), "\":\"");
+    char* const end = PutOneLineJson(value, ansi);
+    if (end == value) return out_.Keep(0);
+    Keep(start, Put(end, "\""));
   }
 
   OutputSink& out_;
