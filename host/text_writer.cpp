@@ -1,6 +1,7 @@
 // The readable listing: one block per reference, a field per line, long
 // values wrapped under their label.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -40,17 +41,20 @@ Prefix FirstCharacters(std::string_view utf8, std::size_t limit) {
   char before = 0;
 #if defined(__SSE2__)
   // The same sixteen bytes at a time: the bytes 0x80 to 0xBF are those below
-  // -64 as signed bytes, counted by summing a one for each.
+  // -64 as signed bytes, counted by summing a one for each. The blanks are
+  // a mask, each block's shifted on by one with the last blank before it.
+  unsigned pairs = 0, lastBlank = 0;
   for (; utf8.size() - n.bytes >= 16 && n.characters + 16 <= limit; n.bytes += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + n.bytes));
     const __m128i continuation = _mm_and_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)), _mm_set1_epi8(1));
     const __m128i sums = _mm_sad_epu8(continuation, _mm_setzero_si128());
     n.characters += 16 - static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
-    const bool pair = _mm_movemask_epi8(_mm_and_si128(blank, _mm_slli_si128(blank, 1))) != 0;
-    n.blankPair = n.blankPair || pair || (before == ' ' && utf8[n.bytes] == ' ');
-    before = utf8[n.bytes + 15];
+    const auto blank = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    pairs |= blank & ((blank << 1) | lastBlank);
+    lastBlank = blank >> 15;
   }
+  n.blankPair = pairs != 0;
+  if (n.bytes > 0) before = utf8[n.bytes - 1];
   // The last few characters, when sixteen bytes of ASCII follow: one
   // character a byte, the rest of the limit taken at once.
   if (utf8.size() - n.bytes >= 16 && n.characters < limit) {
@@ -108,6 +112,23 @@ std::size_t AsciiReach(std::string_view utf8, std::size_t limit) {
   std::memcpy(&block, last, 8);
   bits |= block;
   return wide || (bits & 0x8080808080808080u) != 0 ? 0 : n;
+}
+
+// The place of the last blank of text (npos for none): sixteen bytes at a
+// time from the end where SSE2 is there, as a line's last blank within reach
+// is mostly among its last few bytes.
+std::size_t LastBlank(std::string_view text) {
+  std::size_t n = text.size();
+#if defined(__SSE2__)
+  for (; n >= 16; n -= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
+    const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    if (blanks != 0) return n - 16 + static_cast<std::size_t>(31 - std::countl_zero(blanks));
+  }
+#endif
+  while (n > 0)
+    if (text[--n] == ' ') return n;
+  return std::string_view::npos;
 }
 
 std::string_view KindName(EntryKind kind) {
@@ -224,7 +245,7 @@ class TextWriter : public ReferenceWriter {
         to = Copy(to, rest);
         break;
       }
-      std::size_t end = rest.substr(0, reach.bytes).rfind(' ');
+      std::size_t end = LastBlank(rest.substr(0, reach.bytes));
       if (end == std::string_view::npos) end = rest.find(' ');
       if (end == std::string_view::npos) {
         to = Copy(to, rest);
