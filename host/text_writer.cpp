@@ -90,28 +90,35 @@ Prefix FirstCharacters(std::string_view utf8, std::size_t limit) {
 
 // The bytes of the first limit characters of UTF-8 text when those bytes
 // (the first min(limit, size)) are all ASCII, one character each; else 0.
-// Sixteen bytes at a time where SSE2 is there, else eight; the last few in
-// a zeroed copy.
+// Sixteen bytes at a time where SSE2 is there, else eight; the last few by
+// loads that may overlap those before, kept in registers: a copy of them
+// through memory would keep its load waiting for the copy's byte stores.
 std::size_t AsciiReach(std::string_view utf8, std::size_t limit) {
   const std::size_t n = std::min(limit, utf8.size());
   const char* const p = utf8.data();
-  std::size_t i = 0;
-  bool wide = false;  // a byte from 0x80 on
 #if defined(__SSE2__)
-  __m128i any = _mm_setzero_si128();
-  for (; n - i >= 16; i += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-  wide = _mm_movemask_epi8(any) != 0;
-#endif
-  std::uint64_t block = 0, bits = 0;
-  for (; n - i >= 8; i += 8) {
-    std::memcpy(&block, p + i, 8);
-    bits |= block;
+  if (n >= 16) {
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    for (std::size_t i = 0; n - i > 16; i += 16)
+      any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    return _mm_movemask_epi8(any) != 0 ? 0 : n;
   }
-  char last[8] = {};
-  CopyShort(last, p + i, n - i);
-  std::memcpy(&block, last, 8);
-  bits |= block;
-  return wide || (bits & 0x8080808080808080u) != 0 ? 0 : n;
+#endif
+  const auto load = [p](std::size_t at, std::size_t size) {
+    std::uint64_t block = 0;
+    std::memcpy(&block, p + at, size);
+    return block;
+  };
+  std::uint64_t bits = 0;
+  if (n >= 8) {
+    for (std::size_t i = 0; n - i > 8; i += 8) bits |= load(i, 8);
+    bits |= load(n - 8, 8);
+  } else if (n >= 4) {
+    bits = load(0, 4) | load(n - 4, 4);
+  } else if (n > 0) {
+    bits = load(0, 1) | load(n / 2, 1) | load(n - 1, 1);
+  }
+  return (bits & 0x8080808080808080u) != 0 ? 0 : n;
 }
 
 // The place of the last blank of text (npos for none): sixteen bytes at a
