@@ -213,6 +213,9 @@ class TextWriter : public ReferenceWriter {
     text_.resize(static_cast<std::size_t>(end - text_.data()));
   }
 
+  // The bytes NewLine may write beyond the break and the indent.
+  static constexpr std::size_t NewLineSlack = 16;
+
   // Words wrapped at Width, continuation lines indented under the value,
   // one line of text as the conversion gives it.
   void Line(std::string_view label, std::string_view value) {
@@ -220,7 +223,7 @@ class TextWriter : public ReferenceWriter {
     const std::size_t indent = std::max(2 + label.size() + 1 + 1, LabelWidth + 1);
     // Every line break takes the place of a blank and follows at least one
     // byte of a word: at most one for every two bytes of the value.
-    char* const start = LineRoom(indent + value.size() + (value.size() / 2 + 1) * (1 + indent) + 1);
+    char* const start = LineRoom(indent + value.size() + (value.size() / 2 + 1) * (1 + indent) + 1 + NewLineSlack);
     std::memset(start, ' ', indent);
     std::memcpy(start + 2, label.data(), label.size());
     start[2 + label.size()] = ':';
@@ -301,7 +304,14 @@ class TextWriter : public ReferenceWriter {
   }
 
   // The line end and the indent.
+  // The line end and the indent: for the usual indent, sixteen bytes of
+  // a text made once (the line's room has the slack for them).
   static char* NewLine(char* to, std::size_t indent) {
+    static constexpr char breakAndBlanks[17] = "\n               ";
+    if (indent < 16) {
+      std::memcpy(to, breakAndBlanks, 16);
+      return to + 1 + indent;
+    }
     *to++ = '\n';
     std::memset(to, ' ', indent);
     return to + indent;
