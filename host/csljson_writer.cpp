@@ -103,14 +103,32 @@ class CslJsonWriter : public ReferenceWriter {
   // CR LF: a plain list (most are) is then copied as it is.
   void Names(std::string_view member, std::string_view list) {
     bool any = false;
-    std::string_view names = field_.List(list, "\r\n");
-    while (!names.empty()) {
-      // No item holds a CR, and each but the last is followed by CR LF.
-      const char* const cr = LineEnd(names.data(), names.data() + names.size());
-      const auto size = static_cast<std::size_t>(cr - names.data());
-      const std::string_view name = names.substr(0, size);
-      names.remove_prefix(std::min(size + 2, names.size()));
-      ParseName(name, name_);
+    const std::string_view names = field_.List(list, "\r\n");
+    const char* p = names.data();
+    const char* const end = p + names.size();
+    while (p < end) {
+      // No item holds a CR, and each but the last is followed by CR LF. Its
+      // commas are found on the way to its end.
+      const char* stop = FirstOf(p, end, ',', '\r');
+      const char* const comma = stop != end && *stop == ',' ? stop : nullptr;
+      bool more = false;
+      if (comma != nullptr) {
+        stop = FirstOf(comma + 1, end, ',', '\r');
+        more = stop != end && *stop == ',';
+        if (more) stop = LineEnd(stop, end);
+      }
+      const std::string_view name(p, static_cast<std::size_t>(stop - p));
+      p = stop + std::min<std::ptrdiff_t>(2, end - stop);
+      // A converted name (no blank at its ends or beside another) written
+      // "Family, Given" is those two parts: no parse needed.
+      if (comma != nullptr && !more && comma != name.data() && comma[-1] != ' ' && comma + 2 < stop && comma[1] == ' ') {
+        name_.family = std::string_view(name.data(), static_cast<std::size_t>(comma - name.data()));
+        name_.given = std::string_view(comma + 2, static_cast<std::size_t>(stop - (comma + 2)));
+        name_.literal = {};
+        name_.suffix.clear();
+      } else {
+        ParseName(name, name_);
+      }
       if (name_.literal.empty() && name_.family.empty()) continue;
       char* const start = out_.Room(PieceBound + member.size() + JsonLiteralBound(name_.literal.size()) +
                                     JsonLiteralBound(name_.family.size()) + JsonLiteralBound(name_.given.size()) +
