@@ -32,7 +32,7 @@ const char* CslType(const EntrySource& s) {
 
 // A year of four digits is a date (a JSON number: no leading zero); any
 // other text is kept as a literal date.
-char* PutIssued(char* out, const std::string& year) {
+char* PutIssued(char* out, std::string_view year) {
   bool digits = year.size() == 4 && year[0] != '0';
   for (const char c : year) digits = digits && c >= '0' && c <= '9';
   if (digits) return Put(Put(Put(out, "{\"date-parts\":[["), year), "]]}");
@@ -77,7 +77,8 @@ class CslJsonWriter : public ReferenceWriter {
     Keep(start, out);
     Names("author", s.authors);
     Names("editor", s.editors);
-    const YearParts year = SplitYear(std::string(field_.Field(s.year)));
+    // The year's parts are read where its own room keeps them, up to the note.
+    const YearViews year = SplitYearViews(yearText_.Field(s.year));
     if (!year.year.empty()) {
       char* const issued = out_.Room(PieceBound + JsonLiteralBound(year.year.size()));
       Keep(issued, PutIssued(Put(issued, ",\"issued\":"), year.year));
@@ -87,7 +88,7 @@ class CslJsonWriter : public ReferenceWriter {
     if (s.kind != EntryKind::Book || IsPartOfBook(s)) AnsiField("container-title", s.container);
     AnsiField("volume", s.volume);
     AnsiField("issue", s.issue);
-    Field("page", ExpandedPages(std::string(field_.Field(s.pages))));
+    Pages(field_.Field(s.pages));
     AnsiField("abstract", s.abstract);
     Field("keyword", field_.List(s.keywords, ", "));
     // The document type is no genre ("Article." after every entry): styles
@@ -148,12 +149,22 @@ class CslJsonWriter : public ReferenceWriter {
   }
 
   // The year's note and the addresses, joined by "; ".
-  void Note(const std::string& yearNote, std::string_view addresses) {
+  void Note(std::string_view yearNote, std::string_view addresses) {
     if (yearNote.empty() || addresses.empty()) return Field("note", yearNote.empty() ? addresses : yearNote);
     join_ = yearNote;
     join_ += "; ";
     join_ += addresses;
     Field("note", join_);
+  }
+
+  // The pages as ExpandedPages gives them, with no string of their own: a
+  // completed range is all digits and its dash, which need no escape.
+  void Pages(std::string_view pages) {
+    const PageParts parts = SplitPageParts(pages);
+    if (parts.lastStart.empty()) return Field("page", pages);
+    char* const start = out_.Room(PieceBound + parts.first.size() + parts.lastStart.size() + parts.last.size());
+    char* out = Put(Put(Put(start, ",\"page\":\""), parts.first), "-");
+    Keep(start, Put(Put(Put(out, parts.lastStart), parts.last), "\""));
   }
 
   // ,"member": and the value's literal; an empty value, no member.
@@ -175,7 +186,8 @@ class CslJsonWriter : public ReferenceWriter {
   }
 
   OutputSink& out_;
-  FieldText field_;  // these four reused from reference to reference
+  FieldText field_;  // these five reused from reference to reference
+  FieldText yearText_;
   NameParts name_;
   std::string stem_;
   std::string join_;
