@@ -331,6 +331,11 @@ std::string_view FieldText::Field(std::string_view ansi) {
 std::string_view FieldText::List(std::string_view ansi, std::string_view separator) {
   // Three bytes a byte, and a separator a line: no more lines than bytes and one.
   char* const start = Room(3 * ansi.size() + separator.size() * (ansi.size() + 1));
+  // Most lists are plain lines (names, keywords): with a two-byte
+  // separator, their CR LFs replaced a block at a time, no step per item.
+  if (separator.size() == 2)
+    if (char* const end = PutPlainList(start, ansi, separator[0], separator[1]); end != nullptr)
+      return {start, static_cast<std::size_t>(end - start)};
   return {start, static_cast<std::size_t>(PutOneLineUtf8List(start, ansi, separator) - start)};
 }
 

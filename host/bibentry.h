@@ -67,21 +67,24 @@ EntrySource SourceOf(const Reference& ref);
 // writes it before the filter's next call: no copy of its texts.
 EntrySource SourceOf(const RecordView& record);
 
-// The first CR or LF from p on (end for none), sixteen bytes at a time
+// The first byte a or b from p on (end for none), sixteen bytes at a time
 // where SSE2 is there and sixteen are left; inline, as it runs for every
 // item of every list.
-inline const char* LineEnd(const char* p, const char* const end) {
+inline const char* FirstOf(const char* p, const char* const end, char a, char b) {
 #if defined(__SSE2__)
   for (; end - p >= 16; p += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int ends = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-    if (ends != 0) return p + std::countr_zero(static_cast<unsigned>(ends));
+    const int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b))));
+    if (found != 0) return p + std::countr_zero(static_cast<unsigned>(found));
   }
 #endif
-  while (p < end && *p != '\r' && *p != '\n') ++p;
+  while (p < end && *p != a && *p != b) ++p;
   return p;
 }
+
+// The first CR or LF from p on (end for none).
+inline const char* LineEnd(const char* p, const char* const end) { return FirstOf(p, end, '\r', '\n'); }
 
 // Calls each with every line of the text (split at each CR and each LF),
 // empty ones too.

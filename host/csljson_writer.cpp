@@ -1,9 +1,11 @@
 // CSL-JSON: one array of items, written one item per line as they arrive, so
 // that the array is closed by End() whatever the number of items.
+#include <algorithm>
 #include <cstring>
 
 #include "bibentry.h"
 #include "json.h"
+#include "text.h"
 #include "writer.h"
 
 namespace {
@@ -30,7 +32,7 @@ const char* CslType(const EntrySource& s) {
 
 // A year of four digits is a date (a JSON number: no leading zero); any
 // other text is kept as a literal date.
-char* PutIssued(char* out, const std::string& year) {
+char* PutIssued(char* out, std::string_view year) {
   bool digits = year.size() == 4 && year[0] != '0';
   for (const char c : year) digits = digits && c >= '0' && c <= '9';
   if (digits) return Put(Put(Put(out, "{\"date-parts\":[["), year), "]]}");
@@ -75,18 +77,19 @@ class CslJsonWriter : public ReferenceWriter {
     Keep(start, out);
     Names("author", s.authors);
     Names("editor", s.editors);
-    const YearParts year = SplitYear(std::string(field_.Field(s.year)));
+    // The year's parts are read where its own room keeps them, up to the note.
+    const YearViews year = SplitYearViews(yearText_.Field(s.year));
     if (!year.year.empty()) {
       char* const issued = out_.Room(PieceBound + JsonLiteralBound(year.year.size()));
       Keep(issued, PutIssued(Put(issued, ",\"issued\":"), year.year));
     }
     const bool bookName = s.kind == EntryKind::Book && !HasOneLineText(s.title);
-    Field("title", field_.Field(bookName ? s.container : s.title));
-    if (s.kind != EntryKind::Book || IsPartOfBook(s)) Field("container-title", field_.Field(s.container));
-    Field("volume", field_.Field(s.volume));
-    Field("issue", field_.Field(s.issue));
-    Field("page", ExpandedPages(std::string(field_.Field(s.pages))));
-    Field("abstract", field_.Field(s.abstract));
+    AnsiField("title", bookName ? s.container : s.title);
+    if (s.kind != EntryKind::Book || IsPartOfBook(s)) AnsiField("container-title", s.container);
+    AnsiField("volume", s.volume);
+    AnsiField("issue", s.issue);
+    Pages(field_.Field(s.pages));
+    AnsiField("abstract", s.abstract);
     Field("keyword", field_.List(s.keywords, ", "));
     // The document type is no genre ("Article." after every entry): styles
     // print genre, and the filter's option already makes it a keyword.
@@ -97,12 +100,37 @@ class CslJsonWriter : public ReferenceWriter {
   void Keep(const char* start, const char* end) { out_.Keep(static_cast<std::size_t>(end - start)); }
 
   // The names as a list of CSL name objects, each written as one piece;
-  // none at all, no member. All of them are converted at once.
+  // none at all, no member. All of them are converted at once, parted by
+  // CR LF: a plain list (most are) is then copied as it is.
   void Names(std::string_view member, std::string_view list) {
     bool any = false;
-    ForEachItem(field_.List(list, "\n"), [&](std::string_view name) {
-      ParseName(name, name_);
-      if (name_.literal.empty() && name_.family.empty()) return;
+    const std::string_view names = field_.List(list, "\r\n");
+    const char* p = names.data();
+    const char* const end = p + names.size();
+    while (p < end) {
+      // No item holds a CR, and each but the last is followed by CR LF. Its
+      // commas are found on the way to its end.
+      const char* stop = FirstOf(p, end, ',', '\r');
+      const char* const comma = stop != end && *stop == ',' ? stop : nullptr;
+      bool more = false;
+      if (comma != nullptr) {
+        stop = FirstOf(comma + 1, end, ',', '\r');
+        more = stop != end && *stop == ',';
+        if (more) stop = LineEnd(stop, end);
+      }
+      const std::string_view name(p, static_cast<std::size_t>(stop - p));
+      p = stop + std::min<std::ptrdiff_t>(2, end - stop);
+      // A converted name (no blank at its ends or beside another) written
+      // "Family, Given" is those two parts: no parse needed.
+      if (comma != nullptr && !more && comma != name.data() && comma[-1] != ' ' && comma + 2 < stop && comma[1] == ' ') {
+        name_.family = std::string_view(name.data(), static_cast<std::size_t>(comma - name.data()));
+        name_.given = std::string_view(comma + 2, static_cast<std::size_t>(stop - (comma + 2)));
+        name_.literal = {};
+        name_.suffix.clear();
+      } else {
+        ParseName(name, name_);
+      }
+      if (name_.literal.empty() && name_.family.empty()) continue;
       char* const start = out_.Room(PieceBound + member.size() + JsonLiteralBound(name_.literal.size()) +
                                     JsonLiteralBound(name_.family.size()) + JsonLiteralBound(name_.given.size()) +
                                     JsonLiteralBound(name_.suffix.size()));
@@ -116,17 +144,27 @@ class CslJsonWriter : public ReferenceWriter {
         if (!name_.suffix.empty()) out = WriteJsonUtf8(Put(out, ",\"suffix\":"), name_.suffix);
       }
       Keep(start, Put(out, "}"));
-    });
+    }
     if (any) out_.Put("]");
   }
 
   // The year's note and the addresses, joined by "; ".
-  void Note(const std::string& yearNote, std::string_view addresses) {
+  void Note(std::string_view yearNote, std::string_view addresses) {
     if (yearNote.empty() || addresses.empty()) return Field("note", yearNote.empty() ? addresses : yearNote);
     join_ = yearNote;
     join_ += "; ";
     join_ += addresses;
     Field("note", join_);
+  }
+
+  // The pages as ExpandedPages gives them, with no string of their own: a
+  // completed range is all digits and its dash, which need no escape.
+  void Pages(std::string_view pages) {
+    const PageParts parts = SplitPageParts(pages);
+    if (parts.lastStart.empty()) return Field("page", pages);
+    char* const start = out_.Room(PieceBound + parts.first.size() + parts.lastStart.size() + parts.last.size());
+    char* out = Put(Put(Put(start, ",\"page\":\""), parts.first), "-");
+    Keep(start, Put(Put(Put(out, parts.lastStart), parts.last), "\""));
   }
 
   // ,"member": and the value's literal; an empty value, no member.
@@ -136,8 +174,20 @@ class CslJsonWriter : public ReferenceWriter {
     Keep(start, WriteJsonUtf8(Put(Put(Put(start, ",\""), member), "\":"), value));
   }
 
+  // The same of 8-bit text, turned into UTF-8, one line and the literal's
+  // inside in one pass where it is written.
+  void AnsiField(std::string_view member, std::string_view ansi) {
+    if (ansi.empty()) return;
+    char* const start = out_.Room(PieceBound + member.size() + 3 * ansi.size());
+    char* const value = Put(Put(Put(start, ",\""), member), "\":\"");
+    char* const end = PutOneLineJson(value, ansi);
+    if (end == value) return out_.Keep(0);
+    Keep(start, Put(end, "\""));
+  }
+
   OutputSink& out_;
-  FieldText field_;  // these four reused from reference to reference
+  FieldText field_;  // these five reused from reference to reference
+  FieldText yearText_;
   NameParts name_;
   std::string stem_;
   std::string join_;

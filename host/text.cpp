@@ -63,8 +63,9 @@ std::size_t AsciiRun(const char* p, const char* end) {
 bool IsGap(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 
 // Sixteen bytes as masks, bit i for byte i: the bytes that OneLine never
-// copies as they are (control characters and the bytes from 0x80 on), and
-// the blanks, which it copies but after another gap.
+// copies as they are (control characters and the bytes from 0x80 on, and
+// for a JSON literal '"' and '\\' too), and the blanks, which it copies but
+// after another gap.
 struct Block {
   std::uint32_t special;
   std::uint32_t blank;
@@ -74,21 +75,26 @@ struct Block {
 };
 
 #if defined(__SSE2__)
+template <bool Json = false>
 Block Look(const char* p) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // One signed compare of each byte plus one: below 0x21 are the control
   // characters (0x01 to 0x20 then), 0x7F and 0xFF (which wrap to -128 and
   // 0) and the bytes from 0x80 on (negative).
-  const __m128i special = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
+  __m128i special = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
+  if (Json)
+    special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
   return {static_cast<unsigned>(_mm_movemask_epi8(special)),
           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))))};
 }
 #else
+template <bool Json = false>
 Block Look(const char* p) {
   Block b{0, 0};
   for (unsigned i = 0; i < 16; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
-    b.special |= unsigned{c < 0x20 || c >= 0x7F} << i;
+    b.special |= unsigned{c < 0x20 || c >= 0x7F || (Json && (c == '"' || c == '\\'))} << i;
     b.blank |= unsigned{c == ' '} << i;
   }
   return b;
@@ -97,9 +103,10 @@ Block Look(const char* p) {
 
 // Thirty-two bytes as one block: half the loop's work a byte where a text
 // runs long without a stop, as abstracts do.
+template <bool Json = false>
 Block Look32(const char* p) {
-  const Block low = Look(p);
-  const Block high = Look(p + 16);
+  const Block low = Look<Json>(p);
+  const Block high = Look<Json>(p + 16);
   return {low.special | high.special << 16, low.blank | high.blank << 16};
 }
 
@@ -153,7 +160,10 @@ namespace {
 // (and, for a list, the separator once a line). Without list, the whole text
 // is one field. With list, each line (split at each CR and each LF) is an
 // item converted on its own, the empty ones left out and the others joined
-// by the separator: one pass over the bytes for all of them.
+// by the separator: one pass over the bytes for all of them. Json: each '"'
+// and '\\' gets a backslash before it, as in a JSON literal (two bytes of
+// room for one).
+template <bool Json = false>
 char* Convert(char* to, std::string_view ansi, bool list, std::string_view separator) {
   const char* p = ansi.data();
   const char* const end = p + ansi.size();
@@ -168,6 +178,11 @@ char* Convert(char* to, std::string_view ansi, bool list, std::string_view separ
       // No byte of a character beyond ASCII is a gap.
       std::memcpy(to, AnsiUtf8Bytes.text[c - 0x80], 3);
       to += AnsiUtf8Bytes.length[c - 0x80];
+      lastGap = false;
+    } else if (Json && (c == '"' || c == '\\')) {
+      to[0] = '\\';
+      to[1] = static_cast<char>(c);
+      to += 2;
       lastGap = false;
     } else if (list && (c == '\r' || c == '\n')) {
       // The item ends; one with text gets the separator after it, which
@@ -215,16 +230,16 @@ char* Convert(char* to, std::string_view ansi, bool list, std::string_view separ
   // A list's items are short (names, keywords): the wider block would
   // mostly be looked at again after the first line end.
   if (!list) {
-    while (end - p >= 32) take(Look32(p), 32);
+    while (end - p >= 32) take(Look32<Json>(p), 32);
   }
-  while (end - p >= 16) take(Look(p), 16);
+  while (end - p >= 16) take(Look<Json>(p), 16);
   // The last few looked at in a copy, so that nothing past the text is
   // read, and written exactly.
   while (p < end) {
     const auto left = static_cast<unsigned>(end - p);
     char bytes[16] = {};
     CopyShort(bytes, p, left);
-    const Block block = Look(bytes);
+    const Block block = Look<Json>(bytes);
     const auto run = static_cast<unsigned>(std::countr_zero(block.Stops(lastGap) | ~0u << left));
     CopyShort(to, p, run);
     p += run;
@@ -240,6 +255,8 @@ char* Convert(char* to, std::string_view ansi, bool list, std::string_view separ
 }  // namespace
 
 char* PutOneLineUtf8(char* to, std::string_view ansi) { return Convert(to, ansi, false, {}); }
+
+char* PutOneLineJson(char* to, std::string_view ansi) { return Convert<true>(to, ansi, false, {}); }
 
 char* PutOneLineUtf8List(char* to, std::string_view ansi, std::string_view separator) {
   return Convert(to, ansi, true, separator);

@@ -22,6 +22,10 @@ void AppendOneLineUtf8(std::string& out, std::string_view ansi);
 // more for each byte from 0x80 on (3 * ansi.size() is always enough), all of
 // which it may write over; returns the end of what it wrote.
 char* PutOneLineUtf8(char* to, std::string_view ansi);
+// The same as the inside of a JSON string literal (without its quotes),
+// in the same room: a converted text's only bytes that JSON escapes are '"'
+// and '\\', each given a backslash before it.
+char* PutOneLineJson(char* to, std::string_view ansi);
 // The items of a list (its lines, split at each CR and each LF), each as
 // PutOneLineUtf8 writes it, the empty ones left out and the others joined by
 // the separator, written from to on: room for three bytes a byte and the

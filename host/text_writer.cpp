@@ -1,6 +1,8 @@
 // The readable listing: one block per reference, a field per line, long
 // values wrapped under their label.
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -39,17 +41,20 @@ Prefix FirstCharacters(std::string_view utf8, std::size_t limit) {
   char before = 0;
 #if defined(__SSE2__)
   // The same sixteen bytes at a time: the bytes 0x80 to 0xBF are those below
-  // -64 as signed bytes, counted by summing a one for each.
+  // -64 as signed bytes, counted by summing a one for each. The blanks are
+  // a mask, each block's shifted on by one with the last blank before it.
+  unsigned pairs = 0, lastBlank = 0;
   for (; utf8.size() - n.bytes >= 16 && n.characters + 16 <= limit; n.bytes += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + n.bytes));
     const __m128i continuation = _mm_and_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64)), _mm_set1_epi8(1));
     const __m128i sums = _mm_sad_epu8(continuation, _mm_setzero_si128());
     n.characters += 16 - static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
-    const bool pair = _mm_movemask_epi8(_mm_and_si128(blank, _mm_slli_si128(blank, 1))) != 0;
-    n.blankPair = n.blankPair || pair || (before == ' ' && utf8[n.bytes] == ' ');
-    before = utf8[n.bytes + 15];
+    const auto blank = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    pairs |= blank & ((blank << 1) | lastBlank);
+    lastBlank = blank >> 15;
   }
+  n.blankPair = pairs != 0;
+  if (n.bytes > 0) before = utf8[n.bytes - 1];
   // The last few characters, when sixteen bytes of ASCII follow: one
   // character a byte, the rest of the limit taken at once.
   if (utf8.size() - n.bytes >= 16 && n.characters < limit) {
@@ -85,31 +90,55 @@ Prefix FirstCharacters(std::string_view utf8, std::size_t limit) {
 
 // The bytes of the first limit characters of UTF-8 text when those bytes
 // (the first min(limit, size)) are all ASCII, one character each; else 0.
-// Sixteen bytes at a time where SSE2 is there, else eight; the last few in
-// a zeroed copy.
+// Sixteen bytes at a time where SSE2 is there, else eight; the last few by
+// loads that may overlap those before, kept in registers: a copy of them
+// through memory would keep its load waiting for the copy's byte stores.
 std::size_t AsciiReach(std::string_view utf8, std::size_t limit) {
   const std::size_t n = std::min(limit, utf8.size());
   const char* const p = utf8.data();
-  std::size_t i = 0;
-  bool wide = false;  // a byte from 0x80 on
 #if defined(__SSE2__)
-  __m128i any = _mm_setzero_si128();
-  for (; n - i >= 16; i += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-  wide = _mm_movemask_epi8(any) != 0;
-#endif
-  std::uint64_t block = 0, bits = 0;
-  for (; n - i >= 8; i += 8) {
-    std::memcpy(&block, p + i, 8);
-    bits |= block;
+  if (n >= 16) {
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    for (std::size_t i = 0; n - i > 16; i += 16)
+      any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    return _mm_movemask_epi8(any) != 0 ? 0 : n;
   }
-  char last[8] = {};
-  CopyShort(last, p + i, n - i);
-  std::memcpy(&block, last, 8);
-  bits |= block;
-  return wide || (bits & 0x8080808080808080u) != 0 ? 0 : n;
+#endif
+  const auto load = [p](std::size_t at, std::size_t size) {
+    std::uint64_t block = 0;
+    std::memcpy(&block, p + at, size);
+    return block;
+  };
+  std::uint64_t bits = 0;
+  if (n >= 8) {
+    for (std::size_t i = 0; n - i > 8; i += 8) bits |= load(i, 8);
+    bits |= load(n - 8, 8);
+  } else if (n >= 4) {
+    bits = load(0, 4) | load(n - 4, 4);
+  } else if (n > 0) {
+    bits = load(0, 1) | load(n / 2, 1) | load(n - 1, 1);
+  }
+  return (bits & 0x8080808080808080u) != 0 ? 0 : n;
 }
 
-const char* KindName(EntryKind kind) {
+// The place of the last blank of text (npos for none): sixteen bytes at a
+// time from the end where SSE2 is there, as a line's last blank within reach
+// is mostly among its last few bytes.
+std::size_t LastBlank(std::string_view text) {
+  std::size_t n = text.size();
+#if defined(__SSE2__)
+  for (; n >= 16; n -= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
+    const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    if (blanks != 0) return n - 16 + static_cast<std::size_t>(31 - std::countl_zero(blanks));
+  }
+#endif
+  while (n > 0)
+    if (text[--n] == ' ') return n;
+  return std::string_view::npos;
+}
+
+std::string_view KindName(EntryKind kind) {
   switch (kind) {
     case EntryKind::Article: return "Article";
     case EntryKind::Book: return "Book";
@@ -135,13 +164,18 @@ class TextWriter : public ReferenceWriter {
 
  private:
   // Each field is turned into UTF-8 as it is written, into room of its
-  // own: no Entry, no string per item.
+  // own, and each line written in place into the output, in room for its
+  // longest: no Entry, no string per item, no copy of the entry. On a
+  // terminal the entry is gathered first, to be shown as a whole.
   void WriteSource(const EntrySource& s) {
-    text_.assign(count_ == 0 ? 0 : 1, '\n');
-    text_ += std::to_string(++count_);
-    text_ += ". ";
-    text_ += KindName(s.kind);
-    text_ += '\n';
+    const std::string_view kind = KindName(s.kind);
+    char* const start = LineRoom(1 + 20 + 2 + kind.size() + 1);
+    char* to = start;
+    if (count_ > 0) *to++ = '\n';
+    to = std::to_chars(to, to + 20, ++count_).ptr;
+    to = Copy(Copy(to, ". "), kind);
+    *to++ = '\n';
+    KeepLine(start, to);
     Line("Authors", field_.List(s.authors, "; "));
     Line("Editors", field_.List(s.editors, "; "));
     Line("Title", field_.Field(s.title));
@@ -155,20 +189,45 @@ class TextWriter : public ReferenceWriter {
     Line("Keywords", field_.List(s.keywords, "; "));
     Line("Address", field_.List(s.addresses, "; "));
     Line("Abstract", field_.Field(s.abstract));
-    if (terminal_) text_ = platform::VisibleText(text_, true);
-    out_.Put(text_);
+    if (terminal_) {
+      out_.Put(platform::VisibleText(text_, true));
+      text_.clear();
+    }
   }
+
+  static char* Copy(char* to, std::string_view text) {
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+  }
+
+  // Room for a line of size bytes at most, in the output or, on a
+  // terminal, after the entry gathered so far; what is kept ends at end.
+  char* LineRoom(std::size_t size) {
+    if (!terminal_) return out_.Room(size);
+    const std::size_t used = text_.size();
+    text_.resize(used + size);
+    return text_.data() + used;
+  }
+  void KeepLine(char* start, char* end) {
+    if (!terminal_) return out_.Keep(static_cast<std::size_t>(end - start));
+    text_.resize(static_cast<std::size_t>(end - text_.data()));
+  }
+
+  // The bytes NewLine may write beyond the break and the indent.
+  static constexpr std::size_t NewLineSlack = 16;
 
   // Words wrapped at Width, continuation lines indented under the value,
   // one line of text as the conversion gives it.
-  void Line(const char* label, std::string_view value) {
+  void Line(std::string_view label, std::string_view value) {
     if (value.empty()) return;
-    const std::size_t lineStart = text_.size();
-    text_ += "  ";
-    text_ += label;
-    text_ += ':';
-    const std::size_t indent = std::max(text_.size() - lineStart + 1, LabelWidth + 1);
-    text_.resize(lineStart + indent, ' ');
+    const std::size_t indent = std::max(2 + label.size() + 1 + 1, LabelWidth + 1);
+    // Every line break takes the place of a blank and follows at least one
+    // byte of a word: at most one for every two bytes of the value.
+    char* const start = LineRoom(indent + value.size() + (value.size() / 2 + 1) * (1 + indent) + 1 + NewLineSlack);
+    std::memset(start, ' ', indent);
+    std::memcpy(start + 2, label.data(), label.size());
+    start[2 + label.size()] = ':';
+    char* to = start + indent;
     // Blanks at the ends are empty words, which give nothing.
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
@@ -189,36 +248,36 @@ class TextWriter : public ReferenceWriter {
         reach = FirstCharacters(rest, room + 1);
       }
       if (reach.blankPair || room == 0) {
-        pos = WrapOneLine(value, pos, indent);
+        pos = WrapOneLine(value, pos, indent, to);
         continue;
       }
       if (reach.characters <= room) {
-        text_ += rest;
+        to = Copy(to, rest);
         break;
       }
-      std::size_t end = rest.substr(0, reach.bytes).rfind(' ');
+      std::size_t end = LastBlank(rest.substr(0, reach.bytes));
       if (end == std::string_view::npos) end = rest.find(' ');
       if (end == std::string_view::npos) {
-        text_ += rest;
+        to = Copy(to, rest);
         break;
       }
-      text_ += rest.substr(0, end);
-      NewLine(indent);
+      to = NewLine(Copy(to, rest.substr(0, end)), indent);
       pos += end + 1;
     }
-    text_ += "\n";
+    *to++ = '\n';
+    KeepLine(start, to);
   }
 
   // Writes the words from pos (not a blank) on the line begun, one by one:
   // the words that stay on one line with a single blank between them in
   // the value as well are copied as one piece. Returns where the next line
   // begins (the end of the value when it is done), its break written.
-  std::size_t WrapOneLine(std::string_view value, std::size_t pos, std::size_t indent) {
+  static std::size_t WrapOneLine(std::string_view value, std::size_t pos, std::size_t indent, char*& to) {
     const char* const data = value.data();
     std::size_t column = indent;
     bool first = true;
     std::size_t pieceStart = pos, pieceEnd = pos;  // the words not yet copied
-    const auto flush = [&] { text_.append(data + pieceStart, pieceEnd - pieceStart); };
+    const auto flush = [&] { to = Copy(to, value.substr(pieceStart, pieceEnd - pieceStart)); };
     while (pos < value.size()) {
       // The word at pos and its width in characters (code points), in one pass.
       std::size_t end = pos, columns = 0;
@@ -228,12 +287,12 @@ class TextWriter : public ReferenceWriter {
       if (end == start) continue;
       if (!first && column + 1 + columns > Width) {
         flush();
-        NewLine(indent);
+        to = NewLine(to, indent);
         return start;
       }
       if (!first && start != pieceEnd + 1) {
         flush();
-        text_ += ' ';
+        *to++ = ' ';
         pieceStart = start;
       }
       column += (first ? 0 : 1) + columns;
@@ -244,17 +303,23 @@ class TextWriter : public ReferenceWriter {
     return value.size();
   }
 
-  void NewLine(std::size_t indent) {
-    // The line end and the indent in one piece of a text made once.
-    static const std::string breakAndBlanks = "\n" + std::string(80, ' ');
-    if (indent < breakAndBlanks.size()) return void(text_.append(breakAndBlanks.data(), 1 + indent));
-    text_ += '\n';
-    text_.append(indent, ' ');
+  // The line end and the indent.
+  // The line end and the indent: for the usual indent, sixteen bytes of
+  // a text made once (the line's room has the slack for them).
+  static char* NewLine(char* to, std::size_t indent) {
+    static constexpr char breakAndBlanks[17] = "\n               ";
+    if (indent < 16) {
+      std::memcpy(to, breakAndBlanks, 16);
+      return to + 1 + indent;
+    }
+    *to++ = '\n';
+    std::memset(to, ' ', indent);
+    return to + indent;
   }
 
   OutputSink& out_;
   bool terminal_;
-  std::string text_;  // these two reused from reference to reference
+  std::string text_;  // an entry gathered for a terminal; these two reused from reference to reference
   FieldText field_;
   long count_ = 0;
 };

@@ -86,6 +86,42 @@ TEST(CslJsonPieces, TextsOfEscapesOnlyFitTheRoomEachPieceAsks) {
   }
 }
 
+// The names of a list, in every form a name may take, and with its lines
+// parted by CR LF, a lone LF or a lone CR, plain or with a letter beyond
+// ASCII (so that the list is converted item by item): each name comes out
+// as its parts, one object each, the empty lines giving none.
+TEST(CslJsonNames, EachFormOfANameGivesItsParts) {
+  const struct {
+    std::string name;
+    std::string object;
+  } cases[] = {
+      {"Smith, John", "{\"family\":\"Smith\",\"given\":\"John\"}"},
+      {"Smith,John", "{\"family\":\"Smith\",\"given\":\"John\"}"},
+      {"Smith ,  John A.", "{\"family\":\"Smith\",\"given\":\"John A.\"}"},
+      {"Smith, John, Jr.", "{\"family\":\"Smith\",\"given\":\"John\",\"suffix\":\"Jr.\"}"},
+      {"Smith, Jr., John", "{\"family\":\"Smith\",\"given\":\"John\",\"suffix\":\"Jr.\"}"},
+      {"Smith, John, Jr., III", "{\"family\":\"Smith\",\"given\":\"John\",\"suffix\":\"Jr. III\"}"},
+      {"Smith, John, Paul", "{\"literal\":\"Smith, John, Paul\"}"},
+      {"Smith,", "{\"literal\":\"Smith\"}"},
+      {", Anonymous", "{\"literal\":\"Anonymous\"}"},
+      {"Plain Name", "{\"literal\":\"Plain Name\"}"},
+      {"O\"Brien, P\\at", "{\"family\":\"O\\\"Brien\",\"given\":\"P\\\\at\"}"},
+  };
+  for (const std::string& end : {std::string("\r\n"), std::string("\n"), std::string("\r")}) {
+    for (const std::string& accent : {std::string(), std::string("\xE9")}) {
+      for (const auto& c : cases) {
+        const std::string first = "M" + accent + "uller, Hans";
+        const std::string list = first + end + c.name + end + end + c.name;
+        const std::string item = Item(list, "1995", "A title", "1-2", "");
+        const std::string firstObject = "{\"family\":\"M" + (accent.empty() ? "" : std::string("\xC3\xA9")) +
+                                        "uller\",\"given\":\"Hans\"}";
+        EXPECT_NE(item.find("\"author\":[" + firstObject + "," + c.object + "," + c.object + "]"), std::string::npos)
+            << c.name << "\n" << item;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 TEST(CslJsonRecords, WrittenFromTheFiltersRecordAsFromItsCopy) {

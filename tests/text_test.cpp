@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "json.h"
 #include "text.h"
 
 namespace {
@@ -106,6 +107,31 @@ TEST(FieldConversion, GivesOneLineOfTheUtf8AtEveryLengthInExactRoom) {
       }
     }
   }
+}
+
+// The conversion as the inside of a JSON literal is the literal of the
+// converted text, without its quotes, wherever a quote or a backslash falls
+// among the blocks of 32 and 16 bytes and the last few, in exact room of
+// three bytes a byte (a text of quotes alone takes two).
+TEST(JsonFieldConversion, IsTheLiteralOfTheConvertedTextAtEveryOffsetInExactRoom) {
+  const std::string base = "The abstract of a paper runs long, word after word, wrapped into lines.";
+  const std::string pieces[] = {"\"", "\\", "\"\\", " \" ", "\r\n\"", "\\\xE9", "  \\", "\x01\""};
+  for (const std::string& piece : pieces) {
+    for (std::size_t n = 0; n <= base.size(); n += 7) {
+      for (std::size_t at = 0; at <= n; ++at) {
+        const std::string text = base.substr(0, at) + piece + base.substr(at, n - at);
+        const auto room = std::make_unique<char[]>(3 * text.size());
+        char* const end = PutOneLineJson(room.get(), text);
+        const std::string literal = JsonUtf8(OneLine(Utf8FromAnsi(text)));
+        EXPECT_EQ(std::string(room.get(), end), literal.substr(1, literal.size() - 2)) << '"' << text << '"';
+      }
+    }
+  }
+  std::string escaped;
+  for (int i = 0; i < 40; ++i) escaped += "\\\"";
+  const std::string quotes(40, '"');
+  const auto room = std::make_unique<char[]>(3 * quotes.size());
+  EXPECT_EQ(std::string(room.get(), PutOneLineJson(room.get(), quotes)), escaped);
 }
 
 // Letters and digits kept lower-case, accented letters folded to one base
