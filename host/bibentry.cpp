@@ -357,19 +357,10 @@ PageParts SplitPageParts(std::string_view pages) {
 }
 
 PageRange SplitPages(const std::string& pages) {
-  const std::size_t dash = pages.find('-');
-  if (dash == std::string::npos) return {pages, "", false};
-  std::size_t after = dash;
-  while (after < pages.size() && pages[after] == '-') ++after;
-  const std::string_view first = Trim(std::string_view(pages).substr(0, dash));
-  const std::string_view last = Trim(std::string_view(pages).substr(after));
-  if (first.empty() || last.empty() || last.find('-') != std::string_view::npos) return {pages, "", false};
-  if (AllDigits(first) && AllDigits(last) && last.size() < first.size()) {
-    // Numbers of one length compare as texts do.
-    std::string end = std::string(first.substr(0, first.size() - last.size())) + std::string(last);
-    if (end >= first) return {std::string(first), std::move(end), true};
-  }
-  return {std::string(first), std::string(last), false};
+  const PageParts parts = SplitPageParts(pages);
+  if (!parts.lastStart.empty())
+    return {std::string(parts.first), std::string(parts.lastStart) + std::string(parts.last), true};
+  return {std::string(parts.first), std::string(parts.last), false};
 }
 
 std::string ExpandedPages(const std::string& pages) {
@@ -388,13 +379,8 @@ YearViews SplitYearViews(std::string_view text) {
 }
 
 YearParts SplitYear(const std::string& text) {
-  const std::string_view year = FourDigitYear(text);
-  if (year.empty()) return {text, ""};
-  // A note only when the rest says something: "1995." is the year alone.
-  const auto at = static_cast<std::size_t>(year.data() - text.data());
-  const bool more = std::any_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), IsWordChar) ||
-                    std::any_of(text.begin() + static_cast<std::ptrdiff_t>(at + 4), text.end(), IsWordChar);
-  return {std::string(year), more ? text : ""};
+  const YearViews views = SplitYearViews(text);
+  return {std::string(views.year), std::string(views.note)};
 }
 
 PersonName ParseName(const std::string& name) {

@@ -86,6 +86,15 @@ inline const char* FirstOf(const char* p, const char* const end, char a, char b)
 // The first CR or LF from p on (end for none).
 inline const char* LineEnd(const char* p, const char* const end) { return FirstOf(p, end, '\r', '\n'); }
 
+// A converted name (no blank at its ends or beside another) written
+// "Family, Given", comma the place of its only comma (npos for none): its
+// two parts are then the text on each side of ", ", as ParseName finds
+// them, with no parse needed.
+inline bool IsPlainFamilyGiven(std::string_view name, std::size_t comma, bool moreCommas) {
+  return comma != std::string_view::npos && !moreCommas && comma > 0 && name[comma - 1] != ' ' &&
+         comma + 2 < name.size() && name[comma + 1] == ' ';
+}
+
 // Calls each with every line of the text (split at each CR and each LF),
 // empty ones too.
 template <typename F>
@@ -160,8 +169,8 @@ struct PageRange {
 PageRange SplitPages(const std::string& pages);
 // The same parts as views into the pages, the last page as the start it
 // takes from the first (empty unless completed) and its own text: for a
-// writer that writes them with no string of their own. (SplitPages keeps
-// its own strings as it makes them; the two follow one rule.)
+// writer that writes them with no string of their own (SplitPages makes
+// its strings from them).
 struct PageParts {
   std::string_view first;
   std::string_view lastStart;  // set when the last page was completed from an abbreviated end
@@ -180,7 +189,7 @@ struct YearParts {
   std::string note;
 };
 YearParts SplitYear(const std::string& text);
-// The same parts as views into the text (one rule with SplitYear).
+// The same parts as views into the text (SplitYear makes its strings from them).
 struct YearViews {
   std::string_view year;
   std::string_view note;

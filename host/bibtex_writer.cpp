@@ -298,22 +298,6 @@ struct NameCommas {
   bool more = false;
 };
 
-// The first comma or LF from p on (end for none), sixteen bytes at a time
-// where SSE2 is there and sixteen are left: a name's comma and its end in
-// one look, where a search for each would call memchr for a few bytes.
-const char* NextCommaOrLf(const char* p, const char* const end) {
-#if defined(__SSE2__)
-  for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int found = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-    if (found != 0) return p + std::countr_zero(static_cast<unsigned>(found));
-  }
-#endif
-  while (p < end && *p != ',' && *p != '\n') ++p;
-  return p;
-}
-
 // Appends a sound name in BibTeX's "von Last, Jr, First" order; any other
 // name braced whole so that it stays one family name, as is a name that
 // holds the word "and". An empty name gives nothing. Plain: the name, one
@@ -321,10 +305,8 @@ const char* NextCommaOrLf(const char* p, const char* const end) {
 // mayHoldAnd false: the list it is part of holds no word "and".
 void AppendName(Cursor& out, std::string_view name, NameParts& n, bool plain, bool mayHoldAnd, const NameCommas& commas) {
   const bool hasAnd = mayHoldAnd && HasWordAnd(name);
-  // A converted name (no blank at its ends or beside another) written
-  // "Family, Given" is written so: no parse needed.
-  if (const std::size_t comma = commas.first; plain && comma != std::string_view::npos && comma > 0 &&
-      name[comma - 1] != ' ' && comma + 2 < name.size() && name[comma + 1] == ' ' && !commas.more && !hasAnd) {
+  // A plain "Family, Given" is written as it is.
+  if (plain && !hasAnd && IsPlainFamilyGiven(name, commas.first, commas.more)) {
     out += name;
     return;
   }
@@ -375,10 +357,10 @@ void AppendNames(Cursor& out, std::string_view list, FieldText& field, NameParts
   const char* const end = p + names.size();
   while (p < end) {
     NameCommas commas;
-    const char* stop = NextCommaOrLf(p, end);
+    const char* stop = FirstOf(p, end, ',', '\n');
     if (stop != end && *stop == ',') {
       commas.first = static_cast<std::size_t>(stop - p);
-      stop = NextCommaOrLf(stop + 1, end);
+      stop = FirstOf(stop + 1, end, ',', '\n');
       if (stop != end && *stop == ',') {
         commas.more = true;
         stop = LineEnd(stop, end);

@@ -120,11 +120,10 @@ class CslJsonWriter : public ReferenceWriter {
       }
       const std::string_view name(p, static_cast<std::size_t>(stop - p));
       p = stop + std::min<std::ptrdiff_t>(2, end - stop);
-      // A converted name (no blank at its ends or beside another) written
-      // "Family, Given" is those two parts: no parse needed.
-      if (comma != nullptr && !more && comma != name.data() && comma[-1] != ' ' && comma + 2 < stop && comma[1] == ' ') {
-        name_.family = std::string_view(name.data(), static_cast<std::size_t>(comma - name.data()));
-        name_.given = std::string_view(comma + 2, static_cast<std::size_t>(stop - (comma + 2)));
+      const std::size_t at = comma != nullptr ? static_cast<std::size_t>(comma - name.data()) : std::string_view::npos;
+      if (IsPlainFamilyGiven(name, at, more)) {
+        name_.family = name.substr(0, at);
+        name_.given = name.substr(at + 2);
         name_.literal = {};
         name_.suffix.clear();
       } else {
