@@ -242,7 +242,6 @@ Cursor Escape(const char* p, const char* const end, char* out, const char* const
 // shuffle chosen by the marks of eight bytes keeps the second bytes wanted.
 // CAS texts hold such a byte every few dozen bytes, whose loop above
 // mispredicts its end.
-bool CanShuffle() { return CPU_FEATURE_ACTIVE(SSSE3); }
 
 // For the marks of eight bytes, the shuffle that keeps byte 2i of the
 // interleaved pairs always and byte 2i + 1 where mark i is set.
@@ -267,64 +266,89 @@ constexpr Compactions MakeCompactions() {
 
 constexpr Compactions Compact = MakeCompactions();
 
+// Loaded at 16 - size, the shuffle that moves the last size bytes of a
+// block to its start and zeroes the others.
+constexpr char ShiftDown[2 * Block] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// The helpers below are inlined into each compile of the steps.
+#define JSON_STEP [[gnu::target("ssse3"), gnu::always_inline]] inline
+
+// Bit i set where byte i of b is not plain; special set where b holds '"',
+// '\\', tab, LF, CR or 0x7F. Those six differ in their low four bits: a
+// byte is one of them if it equals the entry of its low bits (the other
+// entries hold a byte whose low bits differ from their place); a byte from
+// 0x80 on is shuffled to zero, which it never equals.
+template <bool Latin1>
+JSON_STEP unsigned MarksOf(__m128i b, __m128i& special) {
+  const __m128i specialOf = _mm_setr_epi8(1, 0, '"', 2, 5, 4, 7, 6, 9, '\t', '\n', 10, '\\', '\r', 15, 0x7F);
+  special = _mm_cmpeq_epi8(_mm_shuffle_epi8(specialOf, b), b);
+  // A signed compare takes 0x80 and above for negative, hence below 0x20;
+  // the unsigned test is min(b, 0x1F) == b.
+  const __m128i low = Latin1 ? _mm_cmplt_epi8(b, _mm_set1_epi8(0x20))
+                             : _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, special)));
+}
+
 // Eight bytes' pairs at out, whole, the kept ones first; answers their end.
-[[gnu::target("ssse3")]] inline char* PutPairs(char* out, __m128i pairs, unsigned marks) {
+JSON_STEP char* PutPairs(char* out, __m128i pairs, unsigned marks) {
   Store(out, _mm_shuffle_epi8(pairs, _mm_load_si128(reinterpret_cast<const __m128i*>(Compact.keep[marks]))));
   return out + Compact.kept[marks];
 }
 
 // The first and second bytes of output of each byte of b, or false where a
-// marked byte takes more than two.
+// marked byte takes more than two; special as MarksOf found it.
 template <bool Latin1>
-[[gnu::target("ssse3")]] inline bool PairsOf(__m128i b, unsigned marks, __m128i& first, __m128i& second) {
-  const __m128i low = _mm_and_si128(b, _mm_set1_epi8(0x0F));
-  // The five bytes escaped by a backslash and a letter differ in their low
-  // four bits: a byte is one of them if it equals the entry of its low bits
-  // (the other entries hold a byte whose low bits differ from their place).
-  const __m128i escapedOf = _mm_setr_epi8(1, 0, '"', 2, 5, 4, 7, 6, 9, '\t', '\n', 10, '\\', '\r', 15, 14);
-  const __m128i letterOf = _mm_setr_epi8(0, 0, '"', 0, 0, 0, 0, 0, 0, 't', 'n', 0, '\\', 'r', 0, 0);
-  const __m128i escaped = _mm_cmpeq_epi8(_mm_shuffle_epi8(escapedOf, low), b);
+JSON_STEP bool PairsOf(__m128i b, __m128i special, unsigned marks, __m128i& first, __m128i& second) {
+  // The bytes escaped by a backslash and a letter: the special ones but 0x7F.
+  const __m128i escaped = _mm_andnot_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x7F)), special);
   const __m128i high = Latin1 ? _mm_cmplt_epi8(b, _mm_setzero_si128()) : _mm_setzero_si128();
   const __m128i twoBytes = _mm_or_si128(escaped, high);
   if ((static_cast<unsigned>(_mm_movemask_epi8(twoBytes)) & marks) != marks) return false;
-  // Byte c from 0x80 on: 0xC2, or 0xC3 from 0xC0 on, then c & 0xBF.
+  // Byte c from 0x80 on: 0xC2, or 0xC3 from 0xC0 on, then c & 0xBF; the
+  // letter's shuffle gives zero for it.
+  const __m128i letterOf = _mm_setr_epi8(0, 0, '"', 0, 0, 0, 0, 0, 0, 't', 'n', 0, '\\', 'r', 0, 0);
   const __m128i lead = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0xC2)),
                                     _mm_cmpgt_epi8(b, _mm_set1_epi8(static_cast<char>(0xBF))));
   first = _mm_or_si128(_mm_or_si128(_mm_and_si128(high, lead), _mm_and_si128(escaped, _mm_set1_epi8('\\'))),
                        _mm_andnot_si128(twoBytes, b));
-  second = _mm_or_si128(_mm_and_si128(high, _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xBF)))),
-                        _mm_andnot_si128(high, _mm_shuffle_epi8(letterOf, low)));
+  second = _mm_shuffle_epi8(letterOf, b);
+  if (Latin1) second = _mm_or_si128(second, _mm_and_si128(high, _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xBF)))));
   return true;
 }
 
 // Escape<Latin1, true> with the blocks that have marks, and the last bytes
 // in a register, written by shuffles where they can be.
 template <bool Latin1>
-[[gnu::target("ssse3")]] char* EscapeShuffling(const char* p, const char* const end, char* out,
-                                               const char* const limit) {
-  __m128i first, second;
-  for (; end - p >= Block; p += Block) {
+JSON_STEP char* EscapeShuffling(const char* p, const char* const end, char* out, const char* const limit) {
+  const char* const start = p;
+  const std::ptrdiff_t size = (end - p) % Block;  // of the last bytes, after the whole blocks
+  __m128i special, first, second;
+  for (const char* const blocksEnd = end - size; p != blocksEnd; p += Block) {
     const __m128i b = Load(p);
-    const unsigned marks = NotPlainOf<Latin1>(b);
+    const unsigned marks = MarksOf<Latin1>(b, special);
     if (marks == 0) {
       Store(out, b);
       out += Block;
-    } else if (PairsOf<Latin1>(b, marks, first, second)) {
+    } else if (PairsOf<Latin1>(b, special, marks, first, second)) {
       out = PutPairs(out, _mm_unpacklo_epi8(first, second), marks & 0xFF);
       out = PutPairs(out, _mm_unpackhi_epi8(first, second), marks >> 8);
     } else {
       return Escape<Latin1, true>(p, end, out, limit).out;  // a byte that takes \u00nn
     }
   }
-  const std::ptrdiff_t size = end - p;
   if (size == 0) return out;
-  const __m128i last = LoadShort(p, size);  // its bytes past size are zero
-  const unsigned marks = NotPlainOf<Latin1>(last) & ((1u << size) - 1);
+  // The last bytes, their block's bytes past size zero: in a text of a
+  // block or more, from the block that ends it, moved down.
+  const __m128i last = end - start >= Block
+                           ? _mm_shuffle_epi8(Load(end - Block), Load(ShiftDown + Block - size))
+                           : LoadShort(p, size);
+  const unsigned marks = MarksOf<Latin1>(last, special) & ((1u << size) - 1);
   if (marks == 0) {
     Store(out, last);
     return out + size;
   }
-  if (!PairsOf<Latin1>(last, marks, first, second)) return Escape<Latin1, true>(p, end, out, limit).out;
+  if (!PairsOf<Latin1>(last, special, marks, first, second)) return Escape<Latin1, true>(p, end, out, limit).out;
   // The zero bytes past size come after the text's own; the second store
   // only where the text has bytes for it, so that both stay in the room of
   // a literal of size bytes.
@@ -332,24 +356,58 @@ template <bool Latin1>
   if (size > 8) PutPairs(half, _mm_unpackhi_epi8(first, second), marks >> 8);
   return out + size + (Compact.kept[marks & 0xFF] - 8) + (Compact.kept[marks >> 8] - 8);
 }
+
+// The whole literal at out, which has room for JsonLiteralBound(in.size()),
+// by the shuffling steps.
+template <bool Latin1>
+JSON_STEP char* WriteJsonShufflingSteps(char* out, std::string_view in) {
+  const char* const limit = out + JsonLiteralBound(in.size()) - 1;  // the closing quote's place at the latest
+  *out++ = '"';
+  out = EscapeShuffling<Latin1>(in.data(), in.data() + in.size(), out, limit);
+  *out = '"';
+  return out + 1;
+}
+
+template <bool Latin1>
+[[gnu::target("ssse3")]] char* WriteJsonShuffling(char* out, std::string_view in) {
+  return WriteJsonShufflingSteps<Latin1>(out, in);
+}
+#undef JSON_STEP
 #endif
 
-// The whole literal at out, which has room for JsonLiteralBound(in.size()).
-template <bool Latin1, bool MayShuffle = true>
+// The whole literal at out, which has room for JsonLiteralBound(in.size()),
+// by the steps every processor has.
+template <bool Latin1>
 char* WriteJson(char* out, std::string_view in) {
   const char* const limit = out + JsonLiteralBound(in.size()) - 1;  // the closing quote's place at the latest
   *out++ = '"';
-#if defined(JSON_SHUFFLE)
-  static const bool shuffle = CanShuffle();
-  if (MayShuffle && shuffle) {
-    out = EscapeShuffling<Latin1>(in.data(), in.data() + in.size(), out, limit);
-    *out++ = '"';
-    return out;
-  }
-#endif
   out = Escape<Latin1, true>(in.data(), in.data() + in.size(), out, limit).out;
   *out++ = '"';
   return out;
+}
+
+bool Has(JsonSteps steps) {
+  switch (steps) {
+    case JsonSteps::Portable: return true;
+#if defined(JSON_SHUFFLE)
+    case JsonSteps::Shuffle: return CPU_FEATURE_ACTIVE(SSSE3);
+#endif
+    default: return false;
+  }
+}
+
+// The fastest steps the processor has, for WriteJsonUtf8 and WriteJsonLatin1;
+// chosen before main, and until then zero, the steps every processor has.
+const JsonSteps Fastest = Has(JsonSteps::Shuffle) ? JsonSteps::Shuffle : JsonSteps::Portable;
+
+template <bool Latin1>
+char* WriteJsonBy(JsonSteps steps, char* out, std::string_view in) {
+  switch (steps) {
+#if defined(JSON_SHUFFLE)
+    case JsonSteps::Shuffle: return WriteJsonShuffling<Latin1>(out, in);
+#endif
+    default: return WriteJson<Latin1>(out, in);
+  }
 }
 
 // Appended to a string: room for the text as it is, and more as escapes
@@ -376,10 +434,14 @@ void AppendJson(std::string& out, std::string_view in) {
 
 void AppendJsonUtf8(std::string& out, std::string_view utf8) { AppendJson<false>(out, utf8); }
 void AppendJsonLatin1(std::string& out, std::string_view bytes) { AppendJson<true>(out, bytes); }
-char* WriteJsonUtf8(char* out, std::string_view utf8) { return WriteJson<false>(out, utf8); }
-char* WriteJsonLatin1(char* out, std::string_view bytes) { return WriteJson<true>(out, bytes); }
+char* WriteJsonUtf8(char* out, std::string_view utf8) { return WriteJsonBy<false>(Fastest, out, utf8); }
+char* WriteJsonLatin1(char* out, std::string_view bytes) { return WriteJsonBy<true>(Fastest, out, bytes); }
 char* WriteJsonWithoutShuffle(char* out, std::string_view text, bool latin1) {
-  return latin1 ? WriteJson<true, false>(out, text) : WriteJson<false, false>(out, text);
+  return WriteJsonBy(JsonSteps::Portable, out, text, latin1);
+}
+bool HasJsonSteps(JsonSteps steps) { return Has(steps); }
+char* WriteJsonBy(JsonSteps steps, char* out, std::string_view text, bool latin1) {
+  return latin1 ? WriteJsonBy<true>(steps, out, text) : WriteJsonBy<false>(steps, out, text);
 }
 
 std::string JsonUtf8(const std::string& utf8) {

@@ -25,3 +25,12 @@ char* WriteJsonLatin1(char* out, std::string_view bytes);
 // The same by the steps every processor has, which the two above take where
 // the processor cannot shuffle bytes; for the tests to compare.
 char* WriteJsonWithoutShuffle(char* out, std::string_view text, bool latin1);
+
+// The ways of writing those literals, for the tests to compare: the steps
+// every processor has, and byte shuffles (SSSE3). WriteJsonUtf8 and
+// WriteJsonLatin1 take the last one the processor has.
+enum class JsonSteps { Portable, Shuffle };
+// Whether this build and processor have them.
+bool HasJsonSteps(JsonSteps steps);
+// The literal by those steps, which must be there.
+char* WriteJsonBy(JsonSteps steps, char* out, std::string_view text, bool latin1);

@@ -163,5 +163,39 @@ TEST(JsonLiterals, BlocksOfManyEscapesComeOutAsByteByByte) {
   }
 }
 
+// Every byte value at every place of texts up to two blocks and a bit long,
+// amid plain bytes and amid bytes that take each kind of escape, against the
+// byte-by-byte literal, by every way of writing it that the processor has;
+// the text in an allocation of its exact size and the literal in exactly
+// the room it is promised.
+TEST(JsonLiterals, EveryByteAtEveryPlaceComesOutTheSameByEveryWay) {
+  std::vector<JsonSteps> ways;
+  for (const JsonSteps steps : {JsonSteps::Portable, JsonSteps::Shuffle}) {
+    if (HasJsonSteps(steps)) ways.push_back(steps);
+  }
+  for (const char amid : {'a', '"', '\xE9', '\x01'}) {
+    for (std::size_t length = 1; length <= 2 * 16 + 3; ++length) {
+      const auto text = std::make_unique<char[]>(length);
+      std::vector<char> room(JsonLiteralBound(length));
+      for (std::size_t at = 0; at < length; ++at) {
+        for (int c = 0; c < 256; ++c) {
+          std::string plain(length, amid);
+          plain[at] = static_cast<char>(c);
+          std::copy(plain.begin(), plain.end(), text.get());
+          for (const bool latin1 : {true, false}) {
+            const std::string expected = ReferenceLiteral(plain, latin1);
+            for (const JsonSteps steps : ways) {
+              char* end = WriteJsonBy(steps, room.data(), std::string_view(text.get(), length), latin1);
+              EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), expected)
+                  << "byte " << c << " at " << at << " of " << length << " amid " << int(amid)
+                  << (latin1 ? " latin1" : " utf8") << " by way " << static_cast<int>(steps);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
