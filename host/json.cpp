@@ -241,7 +241,9 @@ Cursor Escape(const char* p, const char* const end, char* out, const char* const
 // gets its first and second byte of output, the two are interleaved, and a
 // shuffle chosen by the marks of eight bytes keeps the second bytes wanted.
 // CAS texts hold such a byte every few dozen bytes, whose loop above
-// mispredicts its end.
+// mispredicts its end. The same steps in AVX's encoding, which names a
+// result apart from its operands, spare the copies of registers that the
+// older encoding needs before each step that overwrites one.
 
 // For the marks of eight bytes, the shuffle that keeps byte 2i of the
 // interleaved pairs always and byte 2i + 1 where mark i is set.
@@ -358,7 +360,7 @@ JSON_STEP char* EscapeShuffling(const char* p, const char* const end, char* out,
 }
 
 // The whole literal at out, which has room for JsonLiteralBound(in.size()),
-// by the shuffling steps.
+// by the shuffling steps; compiled for SSSE3 and for AVX.
 template <bool Latin1>
 JSON_STEP char* WriteJsonShufflingSteps(char* out, std::string_view in) {
   const char* const limit = out + JsonLiteralBound(in.size()) - 1;  // the closing quote's place at the latest
@@ -370,6 +372,11 @@ JSON_STEP char* WriteJsonShufflingSteps(char* out, std::string_view in) {
 
 template <bool Latin1>
 [[gnu::target("ssse3")]] char* WriteJsonShuffling(char* out, std::string_view in) {
+  return WriteJsonShufflingSteps<Latin1>(out, in);
+}
+
+template <bool Latin1>
+[[gnu::target("avx")]] char* WriteJsonShufflingAvx(char* out, std::string_view in) {
   return WriteJsonShufflingSteps<Latin1>(out, in);
 }
 #undef JSON_STEP
@@ -391,6 +398,7 @@ bool Has(JsonSteps steps) {
     case JsonSteps::Portable: return true;
 #if defined(JSON_SHUFFLE)
     case JsonSteps::Shuffle: return CPU_FEATURE_ACTIVE(SSSE3);
+    case JsonSteps::ShuffleAvx: return CPU_FEATURE_ACTIVE(SSSE3) && CPU_FEATURE_ACTIVE(AVX);
 #endif
     default: return false;
   }
@@ -398,12 +406,15 @@ bool Has(JsonSteps steps) {
 
 // The fastest steps the processor has, for WriteJsonUtf8 and WriteJsonLatin1;
 // chosen before main, and until then zero, the steps every processor has.
-const JsonSteps Fastest = Has(JsonSteps::Shuffle) ? JsonSteps::Shuffle : JsonSteps::Portable;
+const JsonSteps Fastest = Has(JsonSteps::ShuffleAvx) ? JsonSteps::ShuffleAvx
+                          : Has(JsonSteps::Shuffle)  ? JsonSteps::Shuffle
+                                                     : JsonSteps::Portable;
 
 template <bool Latin1>
 char* WriteJsonBy(JsonSteps steps, char* out, std::string_view in) {
   switch (steps) {
 #if defined(JSON_SHUFFLE)
+    case JsonSteps::ShuffleAvx: return WriteJsonShufflingAvx<Latin1>(out, in);
     case JsonSteps::Shuffle: return WriteJsonShuffling<Latin1>(out, in);
 #endif
     default: return WriteJson<Latin1>(out, in);

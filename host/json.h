@@ -27,9 +27,10 @@ char* WriteJsonLatin1(char* out, std::string_view bytes);
 char* WriteJsonWithoutShuffle(char* out, std::string_view text, bool latin1);
 
 // The ways of writing those literals, for the tests to compare: the steps
-// every processor has, and byte shuffles (SSSE3). WriteJsonUtf8 and
-// WriteJsonLatin1 take the last one the processor has.
-enum class JsonSteps { Portable, Shuffle };
+// every processor has, byte shuffles (SSSE3), and the shuffles in AVX's
+// encoding. WriteJsonUtf8 and WriteJsonLatin1 take the last one the
+// processor has.
+enum class JsonSteps { Portable, Shuffle, ShuffleAvx };
 // Whether this build and processor have them.
 bool HasJsonSteps(JsonSteps steps);
 // The literal by those steps, which must be there.

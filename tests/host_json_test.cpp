@@ -170,7 +170,7 @@ TEST(JsonLiterals, BlocksOfManyEscapesComeOutAsByteByByte) {
 // the room it is promised.
 TEST(JsonLiterals, EveryByteAtEveryPlaceComesOutTheSameByEveryWay) {
   std::vector<JsonSteps> ways;
-  for (const JsonSteps steps : {JsonSteps::Portable, JsonSteps::Shuffle}) {
+  for (const JsonSteps steps : {JsonSteps::Portable, JsonSteps::Shuffle, JsonSteps::ShuffleAvx}) {
     if (HasJsonSteps(steps)) ways.push_back(steps);
   }
   for (const char amid : {'a', '"', '\xE9', '\x01'}) {
