@@ -298,6 +298,16 @@ JSON_STEP char* PutPairs(char* out, __m128i pairs, unsigned marks) {
   return out + Compact.kept[marks];
 }
 
+// The byte of b where mask (of compares) is set, else that of a. Written
+// as a select of the compilers' own vectors, which the AVX compile makes one
+// blend (SSE4.1, which every processor with AVX has) and the other the
+// three steps of masks.
+JSON_STEP __m128i Choose(__m128i mask, __m128i b, __m128i a) {
+  using Signed = signed char __attribute__((vector_size(16)));
+  return reinterpret_cast<__m128i>(reinterpret_cast<Signed>(mask) < 0 ? reinterpret_cast<Signed>(b)
+                                                                      : reinterpret_cast<Signed>(a));
+}
+
 // The first and second bytes of output of each byte of b, or false where a
 // marked byte takes more than two; special as MarksOf found it.
 template <bool Latin1>
@@ -307,15 +317,19 @@ JSON_STEP bool PairsOf(__m128i b, __m128i special, unsigned marks, __m128i& firs
   const __m128i high = Latin1 ? _mm_cmplt_epi8(b, _mm_setzero_si128()) : _mm_setzero_si128();
   const __m128i twoBytes = _mm_or_si128(escaped, high);
   if ((static_cast<unsigned>(_mm_movemask_epi8(twoBytes)) & marks) != marks) return false;
-  // Byte c from 0x80 on: 0xC2, or 0xC3 from 0xC0 on, then c & 0xBF; the
-  // letter's shuffle gives zero for it.
+  // Byte c from 0x80 on: 0xC3, or 0xC2 below 0xC0, then c & 0xBF.
   const __m128i letterOf = _mm_setr_epi8(0, 0, '"', 0, 0, 0, 0, 0, 0, 't', 'n', 0, '\\', 'r', 0, 0);
-  const __m128i lead = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0xC2)),
-                                    _mm_cmpgt_epi8(b, _mm_set1_epi8(static_cast<char>(0xBF))));
-  first = _mm_or_si128(_mm_or_si128(_mm_and_si128(high, lead), _mm_and_si128(escaped, _mm_set1_epi8('\\'))),
-                       _mm_andnot_si128(twoBytes, b));
-  second = _mm_shuffle_epi8(letterOf, b);
-  if (Latin1) second = _mm_or_si128(second, _mm_and_si128(high, _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xBF)))));
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i letter = _mm_shuffle_epi8(letterOf, b);
+  if constexpr (Latin1) {
+    const __m128i lead = _mm_add_epi8(_mm_set1_epi8(static_cast<char>(0xC3)),
+                                      _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0xC0)), b));
+    first = Choose(twoBytes, Choose(high, lead, backslash), b);
+    second = Choose(high, _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xBF))), letter);
+  } else {
+    first = Choose(twoBytes, backslash, b);
+    second = letter;
+  }
   return true;
 }
 
@@ -324,12 +338,12 @@ JSON_STEP bool PairsOf(__m128i b, __m128i special, unsigned marks, __m128i& firs
 template <bool Latin1>
 JSON_STEP char* EscapeShuffling(const char* p, const char* const end, char* out, const char* const limit) {
   const char* const start = p;
-  const std::ptrdiff_t size = (end - p) % Block;  // of the last bytes, after the whole blocks
+  const auto size = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(end - p) % Block);  // the last bytes'
   __m128i special, first, second;
   for (const char* const blocksEnd = end - size; p != blocksEnd; p += Block) {
     const __m128i b = Load(p);
     const unsigned marks = MarksOf<Latin1>(b, special);
-    if (marks == 0) {
+    if (marks == 0) [[likely]] {
       Store(out, b);
       out += Block;
     } else if (PairsOf<Latin1>(b, special, marks, first, second)) {
