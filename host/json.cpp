@@ -418,22 +418,30 @@ bool Has(JsonSteps steps) {
   }
 }
 
-// The fastest steps the processor has, for WriteJsonUtf8 and WriteJsonLatin1;
-// chosen before main, and until then zero, the steps every processor has.
-const JsonSteps Fastest = Has(JsonSteps::ShuffleAvx) ? JsonSteps::ShuffleAvx
-                          : Has(JsonSteps::Shuffle)  ? JsonSteps::Shuffle
-                                                     : JsonSteps::Portable;
+using Writer = char* (*)(char* out, std::string_view in);
 
 template <bool Latin1>
-char* WriteJsonBy(JsonSteps steps, char* out, std::string_view in) {
+Writer WriterBy(JsonSteps steps) {
   switch (steps) {
 #if defined(JSON_SHUFFLE)
-    case JsonSteps::ShuffleAvx: return WriteJsonShufflingAvx<Latin1>(out, in);
-    case JsonSteps::Shuffle: return WriteJsonShuffling<Latin1>(out, in);
+    case JsonSteps::ShuffleAvx: return WriteJsonShufflingAvx<Latin1>;
+    case JsonSteps::Shuffle: return WriteJsonShuffling<Latin1>;
 #endif
-    default: return WriteJson<Latin1>(out, in);
+    default: return WriteJson<Latin1>;
   }
 }
+
+JsonSteps Fastest() {
+  if (Has(JsonSteps::ShuffleAvx)) return JsonSteps::ShuffleAvx;
+  return Has(JsonSteps::Shuffle) ? JsonSteps::Shuffle : JsonSteps::Portable;
+}
+
+// Where WriteJsonUtf8 and WriteJsonLatin1 go: the fastest steps the
+// processor has, set before main; until then the steps every processor has.
+Writer utf8Writer = WriteJson<false>;
+Writer latin1Writer = WriteJson<true>;
+[[maybe_unused]] const bool writersChosen =
+    (utf8Writer = WriterBy<false>(Fastest()), latin1Writer = WriterBy<true>(Fastest()), true);
 
 // Appended to a string: room for the text as it is, and more as escapes
 // need it, so that the string is not first filled for the worst case.
@@ -459,14 +467,14 @@ void AppendJson(std::string& out, std::string_view in) {
 
 void AppendJsonUtf8(std::string& out, std::string_view utf8) { AppendJson<false>(out, utf8); }
 void AppendJsonLatin1(std::string& out, std::string_view bytes) { AppendJson<true>(out, bytes); }
-char* WriteJsonUtf8(char* out, std::string_view utf8) { return WriteJsonBy<false>(Fastest, out, utf8); }
-char* WriteJsonLatin1(char* out, std::string_view bytes) { return WriteJsonBy<true>(Fastest, out, bytes); }
+char* WriteJsonUtf8(char* out, std::string_view utf8) { return utf8Writer(out, utf8); }
+char* WriteJsonLatin1(char* out, std::string_view bytes) { return latin1Writer(out, bytes); }
 char* WriteJsonWithoutShuffle(char* out, std::string_view text, bool latin1) {
   return WriteJsonBy(JsonSteps::Portable, out, text, latin1);
 }
 bool HasJsonSteps(JsonSteps steps) { return Has(steps); }
 char* WriteJsonBy(JsonSteps steps, char* out, std::string_view text, bool latin1) {
-  return latin1 ? WriteJsonBy<true>(steps, out, text) : WriteJsonBy<false>(steps, out, text);
+  return (latin1 ? WriterBy<true>(steps) : WriterBy<false>(steps))(out, text);
 }
 
 std::string JsonUtf8(const std::string& utf8) {
