@@ -276,6 +276,14 @@ constexpr char ShiftDown[2 * Block] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  1
 // The helpers below are inlined into each compile of the steps.
 #define JSON_STEP [[gnu::target("ssse3"), gnu::always_inline]] inline
 
+// v, kept from the compiler's reasoning: GCC makes a compare with a known
+// bound a signed min and a compare where the processor has that min (AVX
+// does), two steps where one would do.
+JSON_STEP __m128i Unknown(__m128i v) {
+  asm("" : "+x"(v));
+  return v;
+}
+
 // Bit i set where byte i of b is not plain; special set where b holds '"',
 // '\\', tab, LF, CR or 0x7F. Those six differ in their low four bits: a
 // byte is one of them if it equals the entry of its low bits (the other
@@ -287,7 +295,7 @@ JSON_STEP unsigned MarksOf(__m128i b, __m128i& special) {
   special = _mm_cmpeq_epi8(_mm_shuffle_epi8(specialOf, b), b);
   // A signed compare takes 0x80 and above for negative, hence below 0x20;
   // the unsigned test is min(b, 0x1F) == b.
-  const __m128i low = Latin1 ? _mm_cmplt_epi8(b, _mm_set1_epi8(0x20))
+  const __m128i low = Latin1 ? _mm_cmplt_epi8(b, Unknown(_mm_set1_epi8(0x20)))
                              : _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b);
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, special)));
 }
