@@ -345,28 +345,29 @@ JSON_STEP bool PairsOf(__m128i b, __m128i special, unsigned marks, __m128i& firs
 // in a register, written by shuffles where they can be.
 template <bool Latin1>
 JSON_STEP char* EscapeShuffling(const char* p, const char* const end, char* out, const char* const limit) {
-  const char* const start = p;
   const auto size = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(end - p) % Block);  // the last bytes'
   __m128i special, first, second;
-  for (const char* const blocksEnd = end - size; p != blocksEnd; p += Block) {
-    const __m128i b = Load(p);
-    const unsigned marks = MarksOf<Latin1>(b, special);
-    if (marks == 0) [[likely]] {
-      Store(out, b);
-      out += Block;
-    } else if (PairsOf<Latin1>(b, special, marks, first, second)) {
-      out = PutPairs(out, _mm_unpacklo_epi8(first, second), marks & 0xFF);
-      out = PutPairs(out, _mm_unpackhi_epi8(first, second), marks >> 8);
-    } else {
-      return Escape<Latin1, true>(p, end, out, limit).out;  // a byte that takes \u00nn
+  __m128i last;  // the last bytes, their block's bytes past size zero
+  if (end - p < Block) {
+    if (size == 0) return out;
+    last = LoadShort(p, size);
+  } else {
+    for (const char* const blocksEnd = end - size; p != blocksEnd; p += Block) {
+      const __m128i b = Load(p);
+      const unsigned marks = MarksOf<Latin1>(b, special);
+      if (marks == 0) [[likely]] {
+        Store(out, b);
+        out += Block;
+      } else if (PairsOf<Latin1>(b, special, marks, first, second)) {
+        out = PutPairs(out, _mm_unpacklo_epi8(first, second), marks & 0xFF);
+        out = PutPairs(out, _mm_unpackhi_epi8(first, second), marks >> 8);
+      } else {
+        return Escape<Latin1, true>(p, end, out, limit).out;  // a byte that takes \u00nn
+      }
     }
+    if (size == 0) return out;
+    last = _mm_shuffle_epi8(Load(end - Block), Load(ShiftDown + Block - size));  // the block that ends the text, moved down
   }
-  if (size == 0) return out;
-  // The last bytes, their block's bytes past size zero: in a text of a
-  // block or more, from the block that ends it, moved down.
-  const __m128i last = end - start >= Block
-                           ? _mm_shuffle_epi8(Load(end - Block), Load(ShiftDown + Block - size))
-                           : LoadShort(p, size);
   const unsigned marks = MarksOf<Latin1>(last, special) & ((1u << size) - 1);
   if (marks == 0) {
     Store(out, last);
