@@ -345,9 +345,11 @@ JSON_STEP bool PairsOf(__m128i b, __m128i special, unsigned marks, __m128i& firs
 // in a register, written by shuffles where they can be.
 template <bool Latin1>
 JSON_STEP char* EscapeShuffling(const char* p, const char* const end, char* out, const char* const limit) {
-  const auto size = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(end - p) % Block);  // the last bytes'
+  // The last bytes, after the whole blocks: size of them, in a register
+  // whose bytes past them are zero.
+  const auto size = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(end - p) % Block);
+  __m128i last;
   __m128i special, first, second;
-  __m128i last;  // the last bytes, their block's bytes past size zero
   if (end - p < Block) {
     if (size == 0) return out;
     last = LoadShort(p, size);
@@ -366,7 +368,8 @@ JSON_STEP char* EscapeShuffling(const char* p, const char* const end, char* out,
       }
     }
     if (size == 0) return out;
-    last = _mm_shuffle_epi8(Load(end - Block), Load(ShiftDown + Block - size));  // the block that ends the text, moved down
+    // From the block that ends the text, moved down.
+    last = _mm_shuffle_epi8(Load(end - Block), Load(ShiftDown + Block - size));
   }
   const unsigned marks = MarksOf<Latin1>(last, special) & ((1u << size) - 1);
   if (marks == 0) {
