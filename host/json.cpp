@@ -448,12 +448,19 @@ JsonSteps Fastest() {
   return Has(JsonSteps::Shuffle) ? JsonSteps::Shuffle : JsonSteps::Portable;
 }
 
-// Where WriteJsonUtf8 and WriteJsonLatin1 go: the fastest steps the
-// processor has, set before main; until then the steps every processor has.
-Writer utf8Writer = WriteJson<false>;
-Writer latin1Writer = WriteJson<true>;
-[[maybe_unused]] const bool writersChosen =
-    (utf8Writer = WriterBy<false>(Fastest()), latin1Writer = WriterBy<true>(Fastest()), true);
+// The steps WriteJsonUtf8 and WriteJsonLatin1 take: the fastest the
+// processor has, set before main; until then those every processor has.
+JsonSteps fastest = JsonSteps::Portable;
+[[maybe_unused]] const bool fastestChosen = (fastest = Fastest(), true);
+
+// By a direct call to the steps of today's processors, a pointer for others.
+template <bool Latin1>
+char* WriteJsonFastest(char* out, std::string_view in) {
+#if defined(JSON_SHUFFLE)
+  if (fastest == JsonSteps::ShuffleAvx) [[likely]] return WriteJsonShufflingAvx<Latin1>(out, in);
+#endif
+  return WriterBy<Latin1>(fastest)(out, in);
+}
 
 // Appended to a string: room for the text as it is, and more as escapes
 // need it, so that the string is not first filled for the worst case.
@@ -479,8 +486,8 @@ void AppendJson(std::string& out, std::string_view in) {
 
 void AppendJsonUtf8(std::string& out, std::string_view utf8) { AppendJson<false>(out, utf8); }
 void AppendJsonLatin1(std::string& out, std::string_view bytes) { AppendJson<true>(out, bytes); }
-char* WriteJsonUtf8(char* out, std::string_view utf8) { return utf8Writer(out, utf8); }
-char* WriteJsonLatin1(char* out, std::string_view bytes) { return latin1Writer(out, bytes); }
+char* WriteJsonUtf8(char* out, std::string_view utf8) { return WriteJsonFastest<false>(out, utf8); }
+char* WriteJsonLatin1(char* out, std::string_view bytes) { return WriteJsonFastest<true>(out, bytes); }
 char* WriteJsonWithoutShuffle(char* out, std::string_view text, bool latin1) {
   return WriteJsonBy(JsonSteps::Portable, out, text, latin1);
 }
