@@ -182,35 +182,59 @@ std::size_t SplitEndOf(TextSpan text) {
 // Bit i % 64 of word i / 64 is set where text[i] is a keyword separator
 // (Words) and where it is a blank or a semicolon (Splits), for the n <= 255
 // characters of a line: sixteen at a time, the last few by a block that
-// ends at text[n - 1], its bits shifted to their places.
+// ends at text[n - 1], its bits shifted to their places. The blocks are
+// copied to Copy as they are read, and sixteen blanks after them: a block
+// read there from any place of the text holds only what was written.
 struct SeparatorBits {
   std::uint64_t Words[4];
   std::uint64_t Splits[4];
+  alignas(16) char Copy[256 + 16];
 };
 
-SeparatorBits SeparatorsOf(const char* text, std::size_t n) {
-  SeparatorBits bits{};
-  // Marks the block at from into bits from i on, dropping the first skip marks.
-  const auto mark = [&bits, text](std::size_t from, std::size_t i, unsigned skip) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-    const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
-    const __m128i splits = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(';')));
-    const __m128i all = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), splits),
-                                     _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
-    bits.Words[i / 64] |= (static_cast<std::uint64_t>(_mm_movemask_epi8(all)) >> skip) << (i % 64);
-    bits.Splits[i / 64] |= (static_cast<std::uint64_t>(_mm_movemask_epi8(splits)) >> skip) << (i % 64);
-  };
+// The marks of the sixteen characters at text + from, copied to Copy.
+struct BlockMarks {
+  std::uint64_t Separators;
+  std::uint64_t Splits;
+};
+
+BlockMarks MarkBlock(const char* text, std::size_t from, SeparatorBits& bits) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bits.Copy + from), c);
+  const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
+  const __m128i splits = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(';')));
+  const __m128i all = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), splits),
+                                   _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
+  return {static_cast<std::uint64_t>(_mm_movemask_epi8(all)), static_cast<std::uint64_t>(_mm_movemask_epi8(splits))};
+}
+
+// Four blocks make a word of marks at once, by shifts the compiler knows.
+void FindSeparators(const char* text, std::size_t n, SeparatorBits& bits) {
+  std::memset(bits.Words, 0, sizeof bits.Words);
+  std::memset(bits.Splits, 0, sizeof bits.Splits);
   std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const BlockMarks m0 = MarkBlock(text, i, bits), m1 = MarkBlock(text, i + 16, bits);
+    const BlockMarks m2 = MarkBlock(text, i + 32, bits), m3 = MarkBlock(text, i + 48, bits);
+    bits.Words[i / 64] = m0.Separators | m1.Separators << 16 | m2.Separators << 32 | m3.Separators << 48;
+    bits.Splits[i / 64] = m0.Splits | m1.Splits << 16 | m2.Splits << 32 | m3.Splits << 48;
+  }
+  // Marks the block at from into bits from place on, dropping the first skip marks.
+  const auto mark = [&bits, text](std::size_t from, std::size_t place, unsigned skip) {
+    const BlockMarks m = MarkBlock(text, from, bits);
+    bits.Words[place / 64] |= (m.Separators >> skip) << (place % 64);
+    bits.Splits[place / 64] |= (m.Splits >> skip) << (place % 64);
+  };
   for (; i + 16 <= n; i += 16) mark(i, i, 0);
   if (i < n && n >= 16) {
     mark(n - 16, i, static_cast<unsigned>(16 - (n - i)));
   } else {
     for (; i < n; ++i) {
+      bits.Copy[i] = text[i];
       bits.Words[i / 64] |= static_cast<std::uint64_t>(IsKeywordSeparator(text[i])) << (i % 64);
       bits.Splits[i / 64] |= static_cast<std::uint64_t>(text[i] == ' ' || text[i] == ';') << (i % 64);
     }
   }
-  return bits;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bits.Copy + n), _mm_set1_epi8(' '));
 }
 
 // SplitEndOf the text by its marks.
@@ -221,48 +245,71 @@ std::size_t SplitEndOf(const SeparatorBits& bits) {
   return 0;
 }
 
-// The first place at or after from whose bit is set (Separator) or clear
-// (not Separator), or end when there is none before it. The callers know
-// there is one in the line: only a search that crosses into the next word
-// of bits tests for the end.
-template <bool Separator>
-std::size_t NextPlace(const SeparatorBits& bits, std::size_t from, std::size_t end) {
-  for (;;) {
-    const std::uint64_t word = Separator ? bits.Words[from / 64] : ~bits.Words[from / 64];
-    if (const std::uint64_t ahead = word >> (from % 64); ahead != 0)
-      return from + static_cast<std::size_t>(std::countr_zero(ahead));
-    from = (from / 64 + 1) * 64;
-    if (from >= end) return end;
+// Where the text's words end and start, taken in turn from the first on:
+// a place whose character is a separator and the one before is not (a
+// word's end), or the other way round (a word's start). The text starts and
+// ends with a word, so the places alternate, an end first, and every end
+// has a start after it; the place just past the text is marked as a
+// separator, the end of the last word. The edges of each 64-bit word of
+// marks are found as the reading comes to it, with the last mark of the
+// word before carried in.
+class EdgeReader {
+ public:
+  EdgeReader(SeparatorBits& bits, std::size_t n) : separators_(bits.Words) {
+    separators_[n / 64] |= std::uint64_t{1} << (n % 64);  // n < 256
+    edges_ = separators_[0] ^ separators_[0] << 1;      // the text starts with a word
   }
-}
+  // The next edge's place; its mark is cleared.
+  std::size_t Next() {
+    while (edges_ == 0) {
+      ++word_;
+      edges_ = separators_[word_] ^ (separators_[word_] << 1 | separators_[word_ - 1] >> 63);
+    }
+    const std::size_t place = word_ * 64 + static_cast<unsigned>(std::countr_zero(edges_));
+    edges_ &= edges_ - 1;
+    return place;
+  }
+
+ private:
+  std::uint64_t* separators_;
+  std::uint64_t edges_;
+  std::size_t word_ = 0;
+};
 
 // The words before the text's split end (SplitEndOf), each followed by CR
 // LF, then the last keyword, written straight into the slot. Only for a line without a NUL
 // whose every keyword fits: each then adds to the count just what it writes,
-// its CR LF included, and the last one its CR LF unwritten. The separators
-// are found for the whole line at once and each word is copied by one block
-// of sixteen where the line and the slot have room for it: no branch per
-// character, and none on a word's length but for the rare long word.
+// its CR LF included, and the last one its CR LF unwritten. The words' ends
+// and starts are found for the whole line at once and taken in turn, lowest
+// mark first, and each word of up to sixteen characters is copied by one
+// block of sixteen from the line's copy: no branch per character, and none
+// on a word's length but for the rare long word.
 void WriteKeywords(TextSpan text) {
-  char* const slot = RefRecord.Slot(Keywords);
-  char* const slotEnd = slot + SlotBufferSize[Keywords - 1];
-  char* const begin = slot + SlotEnd[Keywords - 1];
+  const std::size_t filled = SlotEnd[Keywords - 1];
+  char* const begin = RefRecord.Slot(Keywords) + filled;
   char* out = begin;
-  const SeparatorBits bits = SeparatorsOf(text.Chars, text.Length);
+  SeparatorBits bits;
+  FindSeparators(text.Chars, text.Length, bits);
   const std::size_t splitEnd = SplitEndOf(bits);
+  // The block written may pass the word's end by up to sixteen bytes, which
+  // the slot has room for: each word and its CR LF take at most twice the
+  // characters from its start to the next word's.
+  const std::size_t blockLength = SlotBufferSize[Keywords - 1] - filled >= 2 * text.Length + 16 ? 16 : 0;
+  EdgeReader edges(bits, text.Length);
   std::size_t start = 0;  // the text starts with a word
-  while (start < splitEnd) {
-    const std::size_t end = NextPlace<true>(bits, start, splitEnd);  // a separator stands before splitEnd
+  for (;;) {
+    const std::size_t end = edges.Next();
+    if (end >= splitEnd) break;  // the word from start on is the last keyword
     const std::size_t n = end - start;
-    if (n <= 16 && start + 16 <= text.Length && slotEnd - out >= 16)  // the bytes after the word are overwritten
+    if (n <= blockLength)  // the bytes after the word are overwritten
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Chars + start)));
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits.Copy + start)));
     else
       std::memcpy(out, text.Chars + start, n);
     out[n] = '\r';
     out[n + 1] = '\n';
     out += n + 2;
-    start = NextPlace<false>(bits, end, text.Length);  // the text ends with a word
+    start = edges.Next();
   }
   const auto words = static_cast<std::size_t>(out - begin);
   SlotEnd[Keywords - 1] += words;

@@ -264,6 +264,39 @@ TEST_F(CasParserTest, LongWordsAndSeparatorRunsCrossTheWordsOfMarks) {
   }
 }
 
+// A run of separators that starts or ends on either side of an edge of the
+// blocks of sixteen and of the 64-bit words of marks (the carry from one
+// word to the next), in lines that end right there or a little later, so
+// that the line's end falls on, before and after the edge too; each line
+// into an empty list and into one so full that the line only just fits.
+TEST_F(CasParserTest, SeparatorRunsAndLineEndsAtTheEdgesOfTheMarks) {
+  const char* const runs[] = {" ", ";", "; ", ",;", " ,\t", ";;; "};
+  for (const std::size_t edge : {16u, 48u, 64u, 128u, 192u, 240u}) {
+    for (std::size_t at = edge - 3; at <= edge + 1; ++at) {
+      for (const char* run : runs) {
+        const std::string before = std::string(at, 'a').replace(at / 2, 1, ";");  // a word before too
+        for (const std::size_t after : {0u, 1u, 2u, 3u, 5u, 16u, 17u}) {  // 0: the run is trimmed
+          std::string text = before + run + std::string(after, 'b');
+          if (text.size() > 250) continue;
+          const std::string expected = KeywordsOf(text);
+          for (const bool full : {false, true}) {
+            ClearRecord();
+            if (full)
+              for (const std::string& line : KeywordsUpTo(4090 - 2 * static_cast<int>(text.size()))) Feed(line);
+            const std::size_t count = SlotCount[Keywords - 1];
+            const std::size_t length = std::strlen(RefRecord.Slot(Keywords));
+            Feed("KW   " + text);
+            const std::string list = RefRecord.Slot(Keywords);
+            const std::string added = list.substr(length);
+            EXPECT_EQ(added, (full ? "\r\n" : "") + expected) << text;
+            EXPECT_EQ(SlotCount[Keywords - 1], count + (full ? 2 : 0) + expected.size() + 2) << text;
+            EXPECT_FALSE(Truncated) << text;
+          }
+        }
+      }
+    }
+  }
+}
 // A slot takes a line's text whole whatever its length: the copy's blocks
 // of sixteen, its last block and its short pieces, after a text of every
 // length below sixteen.
