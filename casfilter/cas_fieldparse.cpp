@@ -281,9 +281,9 @@ class EdgeReader {
 // whose every keyword fits: each then adds to the count just what it writes,
 // its CR LF included, and the last one its CR LF unwritten. The words' ends
 // and starts are found for the whole line at once and taken in turn, lowest
-// mark first, and each word of up to sixteen characters is copied by one
-// block of sixteen from the line's copy: no branch per character, and none
-// on a word's length but for the rare long word.
+// mark first, and each word of up to sixteen characters (the last keyword
+// too) is copied by one block of sixteen from the line's copy: no branch per
+// character, and none on a word's length but for the rare long word.
 void WriteKeywords(TextSpan text) {
   const std::size_t filled = SlotEnd[Keywords - 1];
   char* const begin = RefRecord.Slot(Keywords) + filled;
@@ -312,10 +312,17 @@ void WriteKeywords(TextSpan text) {
     start = edges.Next();
   }
   const auto words = static_cast<std::size_t>(out - begin);
-  SlotEnd[Keywords - 1] += words;
-  // The last keyword by the slot's block copy: an inline loop would be a string move.
-  AppendCharsToSlot(Keywords, text.Chars + start, text.Length - start);
-  AddToCount(Keywords, words + (text.Length - start) + 2);
+  const std::size_t last = text.Length - start;  // the last keyword's length
+  if (last <= blockLength) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits.Copy + start)));
+    out[last] = '\0';
+    SlotEnd[Keywords - 1] += words + last;
+  } else {
+    SlotEnd[Keywords - 1] += words;
+    // By the slot's block copy: an inline loop would be a string move.
+    AppendCharsToSlot(Keywords, text.Chars + start, last);
+  }
+  AddToCount(Keywords, words + last + 2);
 }
 #else
 // What a character of a keyword line writes first: itself, or CR for a separator.
