@@ -21,13 +21,27 @@ void SetTrimmed(int slot, ShortText text) {
 }
 
 // Where "EDITED BY:" starts in the source, without regard to case, or -1.
+// Upper-casing (UpcaseChar) moves only a-z onto A-Z, so a character is one
+// of the mark's letters in either case and nothing else: the mark is found
+// by its colon, seldom seen in a source, and the nine characters before it.
 int EditorsMark() {
-  ShortText upper = SourceText;
-  UpcaseText(upper);
-  constexpr const char* mark = "EDITED BY:";
-  const std::size_t n = std::strlen(mark);
-  for (std::size_t i = 0; i + n <= upper.Length; ++i)
-    if (std::memcmp(upper.Chars + i, mark, n) == 0) return static_cast<int>(i);
+  static constexpr char mark[] = "edited by:";
+  constexpr std::size_t n = sizeof mark - 1;
+  const auto matchesAt = [](std::size_t at) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const char c = SourceText.Chars[at + k];
+      const bool letter = mark[k] >= 'a' && mark[k] <= 'z';
+      if ((letter ? static_cast<char>(c | 0x20) : c) != mark[k]) return false;
+    }
+    return true;
+  };
+  const std::size_t length = SourceText.Length;
+  for (std::size_t from = n - 1; from < length; ++from) {
+    const void* colon = std::memchr(SourceText.Chars + from, ':', length - from);
+    if (colon == nullptr) break;
+    from = static_cast<std::size_t>(static_cast<const char*>(colon) - SourceText.Chars);
+    if (matchesAt(from - (n - 1))) return static_cast<int>(from - (n - 1));
+  }
   return -1;
 }
 

@@ -128,4 +128,37 @@ TEST(CasSourceSplit, FindsTheLastCommasAtEveryPlace) {
   RunExitProcs();
 }
 
+// "EDITED BY:" in any case of its letters, and only so: a colon before the
+// mark could end one, marks that differ by a character of another kind, a
+// letter that upper-cases to another letter, and two marks (the first cuts).
+TEST(CasSourceSplit, FindsTheEditorsMarkInAnyCaseOfItsLetters) {
+  using namespace std::string_literals;
+  const struct {
+    std::string source, journal, pages, editors;
+  } cases[] = {
+      {"Proc., x: y, EDITED BY: Lee; Roe; ", "Proc., x: y", "", "Lee\r\nRoe\r\n"},
+      {"Book: EdItEd bY: Lee; ", "Book: ", "", "Lee\r\n"},
+      {"Book, EDITED\tBY: Lee; 12 ", "Book", "EDITED\tBY: Lee; 12", ""},
+      {"Book, \xC9" "DITED BY: Lee; ", "Book", "\xC9" "DITED BY: Lee;", ""},
+      {"Book, EDITED BY\x1A Lee; ", "Book", "EDITED BY\x1A Lee;", ""},  // ':' but for the case bit
+      {"Book, EDITED\0BY: Lee; "s, "Book", "EDITED", ""},                  // ' ' but for the case bit
+      {"EDITED BY: A; EDITED BY: B; ", "", "", "A\r\nEDITED BY: B\r\n"},
+      {"Book EDITED BY ; edited by:X; ", "Book EDITED BY ; ", "", "\r\n"},
+      {"EDITED BY:", "", "", ""},
+      {"DITED BY: A; ", "DITED BY: A; ", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    CasCoreStartup();
+    AllocateBuffers();
+    ClearRecord();
+    AssignText(SourceText, c.source.data(), c.source.size());
+    SplitBookSource();
+    EXPECT_EQ(RefRecord.Slot(Journal), c.journal);
+    EXPECT_EQ(RefRecord.Slot(Pages), c.pages);
+    EXPECT_EQ(RefRecord.Slot(Editors), c.editors);
+    RunExitProcs();
+  }
+}
+
 }  // namespace
