@@ -76,11 +76,111 @@ void AppendName(TextSpan name, bool lineEnd, bool continuesName) {
   }
 }
 
+#if defined(__SSE2__)
+// Bit i % 64 of word i / 64 is set where the copy of a line's text holds a
+// semicolon, whitespace or a semicolon (a stop), a blank: by blocks of
+// sixteen, the copy holding blanks after the text's n characters.
+struct NameMarks {
+  std::uint64_t Semicolons[4];
+  std::uint64_t Stops[4];
+  std::uint64_t Blanks[4];
+};
+
+NameMarks MarkNames(const char* copy, std::size_t n) {
+  NameMarks marks{};
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(copy + i));
+    const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
+    const __m128i semicolon = _mm_cmpeq_epi8(c, _mm_set1_epi8(';'));
+    const __m128i blank = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), blank), semicolon);
+    marks.Semicolons[i / 64] |= static_cast<std::uint64_t>(_mm_movemask_epi8(semicolon)) << (i % 64);
+    marks.Stops[i / 64] |= static_cast<std::uint64_t>(_mm_movemask_epi8(stop)) << (i % 64);
+    marks.Blanks[i / 64] |= static_cast<std::uint64_t>(_mm_movemask_epi8(blank)) << (i % 64);
+  }
+  return marks;
+}
+
+// Whether the marked text of n characters is in the usual form (see
+// AppendUsualNames): no stop at either end (but an open line's semicolon at
+// its end, with no whitespace before it), and at each other semicolon at i
+// no stop at i - 1, a blank at i + 1, no stop at i + 2, the marks' bits
+// carried from word to word. The words past the text's are not looked at:
+// only a semicolon at n - 1 or n - 2 could carry into one, and the tests of
+// the text's end rule those out (one at n - 2 has no blank after it).
+bool InUsualForm(const NameMarks& marks, const char* copy, std::size_t n, bool open) {
+  if (IsWhitespace(copy[0]) || copy[0] == ';' || IsWhitespace(copy[n - 1]) || (open && IsWhitespace(copy[n - 2])))
+    return false;
+  std::uint64_t inner[4] = {marks.Semicolons[0], marks.Semicolons[1], marks.Semicolons[2], marks.Semicolons[3]};
+  if (open) inner[(n - 1) / 64] &= ~(std::uint64_t{1} << ((n - 1) % 64));
+  std::uint64_t wrong = 0, stopCarry = 0, innerCarry = 0, innerCarry2 = 0;
+  for (std::size_t w = 0; w * 64 < n; ++w) {
+    wrong |= (marks.Stops[w] << 1 | stopCarry) & inner[w];
+    wrong |= (inner[w] << 1 | innerCarry) & ~marks.Blanks[w];
+    wrong |= (inner[w] << 2 | innerCarry2) & marks.Stops[w];
+    stopCarry = marks.Stops[w] >> 63;
+    innerCarry = inner[w] >> 63;
+    innerCarry2 = inner[w] >> 62;
+  }
+  return wrong == 0;
+}
+
+// An author line in the usual form: a name, then "; " and a name, and so
+// on, no name empty and none with whitespace at either end but the one
+// blank after each semicolon; the line may end with the semicolon after its
+// last name, when its names go on in the next line (open). Its names, each
+// trimmed and followed by CR LF but an open last one, are then the line's
+// text with each semicolon and the blank after it made CR LF, and they count
+// two more than the text's length (three when open): where the count admits
+// them all, they are written at once (true). Any other line, or one whose
+// names do not all fit, is left to the names' own path (false), nothing
+// written. The line is looked at and copied by blocks of sixteen from a copy
+// of it with blanks after it.
+bool AppendUsualNames(TextSpan text, bool continuesName) {
+  const std::size_t n = text.Length;
+  const std::size_t space = continuesName ? 1 : 0;
+  if (n < 2 || SlotCount[Authors - 1] + n + 3 + space > LimitOf(Authors) ||
+      SlotBufferSize[Authors - 1] - SlotEnd[Authors - 1] < space + n + 16)
+    return false;
+  alignas(16) char copy[256 + 16];
+  if (n >= 16) {
+    for (std::size_t at = 0; at + 16 < n; at += 16)
+      _mm_store_si128(reinterpret_cast<__m128i*>(copy + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Chars + at)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + n - 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Chars + n - 16)));
+  } else {
+    std::memcpy(copy, text.Chars, n);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + n), _mm_set1_epi8(' '));
+  const NameMarks marks = MarkNames(copy, n);
+  const bool open = copy[n - 1] == ';';
+  if (!InUsualForm(marks, copy, n, open)) return false;
+  AddToCount(Authors, n + 2 + (open ? 1 : 0) + space);
+  char* out = RefRecord.Slot(Authors) + SlotEnd[Authors - 1];
+  if (space) *out++ = ' ';
+  for (std::size_t i = 0; i < n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_load_si128(reinterpret_cast<const __m128i*>(copy + i)));
+  for (std::size_t w = 0; w * 64 < n; ++w)
+    for (std::uint64_t semicolons = marks.Semicolons[w]; semicolons != 0; semicolons &= semicolons - 1) {
+      char* const semicolon = out + w * 64 + static_cast<unsigned>(std::countr_zero(semicolons));
+      semicolon[0] = '\r';
+      semicolon[1] = '\n';
+    }
+  const std::size_t written = open ? n + 1 : n;
+  out[written] = '\0';
+  SlotEnd[Authors - 1] += space + written;
+  return true;
+}
+#endif
+
 // Names separated by semicolons; the text after the last one ends the line
-// without a separator, and the next AU line's first name continues it.
+// without a separator, and the next AU line's first name continues it. A
+// line without a NUL in the usual form, as most are, is written at once.
 [[gnu::noinline]] void ParseAuthors() {
   TextSpan rest = AfterTagColumns(Line);
   bool continuesName = AuthorNameOpen();
+#if defined(__SSE2__)
+  if (LineNulFree && AppendUsualNames(rest, continuesName)) return;
+#endif
   while (const void* found = std::memchr(rest.Chars, ';', rest.Length)) {
     const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - rest.Chars);
     AppendName(TrimmedWhitespace({rest.Chars, k}), true, continuesName);
