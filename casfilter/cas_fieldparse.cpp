@@ -79,26 +79,32 @@ void AppendName(TextSpan name, bool lineEnd, bool continuesName) {
 #if defined(__SSE2__)
 // Bit i % 64 of word i / 64 is set where the copy of a line's text holds a
 // semicolon, whitespace or a semicolon (a stop), a blank: by blocks of
-// sixteen, the copy holding blanks after the text's n characters.
+// sixteen, the copy holding blanks after the text's n characters. Only the
+// words that hold the text's marks are written (and read).
 struct NameMarks {
   std::uint64_t Semicolons[4];
   std::uint64_t Stops[4];
   std::uint64_t Blanks[4];
 };
 
-NameMarks MarkNames(const char* copy, std::size_t n) {
-  NameMarks marks{};
-  for (std::size_t i = 0; i < n; i += 16) {
-    const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(copy + i));
-    const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
-    const __m128i semicolon = _mm_cmpeq_epi8(c, _mm_set1_epi8(';'));
-    const __m128i blank = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), blank), semicolon);
-    marks.Semicolons[i / 64] |= static_cast<std::uint64_t>(_mm_movemask_epi8(semicolon)) << (i % 64);
-    marks.Stops[i / 64] |= static_cast<std::uint64_t>(_mm_movemask_epi8(stop)) << (i % 64);
-    marks.Blanks[i / 64] |= static_cast<std::uint64_t>(_mm_movemask_epi8(blank)) << (i % 64);
+void MarkNames(const char* copy, std::size_t n, NameMarks& marks) {
+  for (std::size_t w = 0; w * 64 < n; ++w) {
+    std::uint64_t semicolons = 0, stops = 0, blanks = 0;
+    for (std::size_t k = 0; k < 64 && w * 64 + k < n; k += 16) {
+      const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(copy + w * 64 + k));
+      const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
+      const __m128i semicolon = _mm_cmpeq_epi8(c, _mm_set1_epi8(';'));
+      const __m128i blank = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
+      const __m128i stop =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), blank), semicolon);
+      semicolons |= static_cast<std::uint64_t>(_mm_movemask_epi8(semicolon)) << k;
+      stops |= static_cast<std::uint64_t>(_mm_movemask_epi8(stop)) << k;
+      blanks |= static_cast<std::uint64_t>(_mm_movemask_epi8(blank)) << k;
+    }
+    marks.Semicolons[w] = semicolons;
+    marks.Stops[w] = stops;
+    marks.Blanks[w] = blanks;
   }
-  return marks;
 }
 
 // Whether the marked text of n characters is in the usual form (see
@@ -111,16 +117,16 @@ NameMarks MarkNames(const char* copy, std::size_t n) {
 bool InUsualForm(const NameMarks& marks, const char* copy, std::size_t n, bool open) {
   if (IsWhitespace(copy[0]) || copy[0] == ';' || IsWhitespace(copy[n - 1]) || (open && IsWhitespace(copy[n - 2])))
     return false;
-  std::uint64_t inner[4] = {marks.Semicolons[0], marks.Semicolons[1], marks.Semicolons[2], marks.Semicolons[3]};
-  if (open) inner[(n - 1) / 64] &= ~(std::uint64_t{1} << ((n - 1) % 64));
   std::uint64_t wrong = 0, stopCarry = 0, innerCarry = 0, innerCarry2 = 0;
   for (std::size_t w = 0; w * 64 < n; ++w) {
-    wrong |= (marks.Stops[w] << 1 | stopCarry) & inner[w];
-    wrong |= (inner[w] << 1 | innerCarry) & ~marks.Blanks[w];
-    wrong |= (inner[w] << 2 | innerCarry2) & marks.Stops[w];
+    std::uint64_t inner = marks.Semicolons[w];  // all but an open line's last
+    if (open && w == (n - 1) / 64) inner &= ~(std::uint64_t{1} << ((n - 1) % 64));
+    wrong |= (marks.Stops[w] << 1 | stopCarry) & inner;
+    wrong |= (inner << 1 | innerCarry) & ~marks.Blanks[w];
+    wrong |= (inner << 2 | innerCarry2) & marks.Stops[w];
     stopCarry = marks.Stops[w] >> 63;
-    innerCarry = inner[w] >> 63;
-    innerCarry2 = inner[w] >> 62;
+    innerCarry = inner >> 63;
+    innerCarry2 = inner >> 62;
   }
   return wrong == 0;
 }
@@ -151,7 +157,8 @@ bool AppendUsualNames(TextSpan text, bool continuesName) {
     std::memcpy(copy, text.Chars, n);
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + n), _mm_set1_epi8(' '));
-  const NameMarks marks = MarkNames(copy, n);
+  NameMarks marks;
+  MarkNames(copy, n, marks);
   const bool open = copy[n - 1] == ';';
   if (!InUsualForm(marks, copy, n, open)) return false;
   AddToCount(Authors, n + 2 + (open ? 1 : 0) + space);
