@@ -76,11 +76,118 @@ void AppendName(TextSpan name, bool lineEnd, bool continuesName) {
   }
 }
 
+#if defined(__SSE2__)
+// Bit i % 64 of word i / 64 is set where the copy of a line's text holds a
+// semicolon, whitespace or a semicolon (a stop), a blank: by blocks of
+// sixteen, the copy holding blanks after the text's n characters. Only the
+// words that hold the text's marks are written (and read).
+struct NameMarks {
+  std::uint64_t Semicolons[4];
+  std::uint64_t Stops[4];
+  std::uint64_t Blanks[4];
+};
+
+void MarkNames(const char* copy, std::size_t n, NameMarks& marks) {
+  for (std::size_t w = 0; w * 64 < n; ++w) {
+    std::uint64_t semicolons = 0, stops = 0, blanks = 0;
+    for (std::size_t k = 0; k < 64 && w * 64 + k < n; k += 16) {
+      const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(copy + w * 64 + k));
+      const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
+      const __m128i semicolon = _mm_cmpeq_epi8(c, _mm_set1_epi8(';'));
+      const __m128i blank = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
+      const __m128i stop =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), blank), semicolon);
+      semicolons |= static_cast<std::uint64_t>(_mm_movemask_epi8(semicolon)) << k;
+      stops |= static_cast<std::uint64_t>(_mm_movemask_epi8(stop)) << k;
+      blanks |= static_cast<std::uint64_t>(_mm_movemask_epi8(blank)) << k;
+    }
+    marks.Semicolons[w] = semicolons;
+    marks.Stops[w] = stops;
+    marks.Blanks[w] = blanks;
+  }
+}
+
+// Whether the marked text of n characters is in the usual form (see
+// AppendUsualNames): no stop at either end (but an open line's semicolon at
+// its end, with no whitespace before it), and at each other semicolon at i
+// no stop at i - 1, a blank at i + 1, no stop at i + 2, the marks' bits
+// carried from word to word. The words past the text's are not looked at:
+// only a semicolon at n - 1 or n - 2 could carry into one, and the tests of
+// the text's end rule those out (one at n - 2 has no blank after it).
+bool InUsualForm(const NameMarks& marks, const char* copy, std::size_t n, bool open) {
+  if (IsWhitespace(copy[0]) || copy[0] == ';' || IsWhitespace(copy[n - 1]) || (open && IsWhitespace(copy[n - 2])))
+    return false;
+  std::uint64_t wrong = 0, stopCarry = 0, innerCarry = 0, innerCarry2 = 0;
+  for (std::size_t w = 0; w * 64 < n; ++w) {
+    std::uint64_t inner = marks.Semicolons[w];  // all but an open line's last
+    if (open && w == (n - 1) / 64) inner &= ~(std::uint64_t{1} << ((n - 1) % 64));
+    wrong |= (marks.Stops[w] << 1 | stopCarry) & inner;
+    wrong |= (inner << 1 | innerCarry) & ~marks.Blanks[w];
+    wrong |= (inner << 2 | innerCarry2) & marks.Stops[w];
+    stopCarry = marks.Stops[w] >> 63;
+    innerCarry = inner >> 63;
+    innerCarry2 = inner >> 62;
+  }
+  return wrong == 0;
+}
+
+// An author line in the usual form: a name, then "; " and a name, and so
+// on, no name empty and none with whitespace at either end but the one
+// blank after each semicolon; the line may end with the semicolon after its
+// last name, when its names go on in the next line (open). Its names, each
+// trimmed and followed by CR LF but an open last one, are then the line's
+// text with each semicolon and the blank after it made CR LF, and they count
+// two more than the text's length (three when open): where the count admits
+// them all, they are written at once (true). Any other line, or one whose
+// names do not all fit, is left to the names' own path (false), nothing
+// written. The line is looked at and copied by blocks of sixteen from a copy
+// of it with blanks after it.
+bool AppendUsualNames(TextSpan text, bool continuesName) {
+  const std::size_t n = text.Length;
+  const std::size_t space = continuesName ? 1 : 0;
+  if (n < 2 || SlotCount[Authors - 1] + n + 3 + space > LimitOf(Authors) ||
+      SlotBufferSize[Authors - 1] - SlotEnd[Authors - 1] < space + n + 16)
+    return false;
+  alignas(16) char copy[256 + 16];
+  if (n >= 16) {
+    for (std::size_t at = 0; at + 16 < n; at += 16)
+      _mm_store_si128(reinterpret_cast<__m128i*>(copy + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Chars + at)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + n - 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Chars + n - 16)));
+  } else {
+    std::memcpy(copy, text.Chars, n);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + n), _mm_set1_epi8(' '));
+  NameMarks marks;
+  MarkNames(copy, n, marks);
+  const bool open = copy[n - 1] == ';';
+  if (!InUsualForm(marks, copy, n, open)) return false;
+  AddToCount(Authors, n + 2 + (open ? 1 : 0) + space);
+  char* out = RefRecord.Slot(Authors) + SlotEnd[Authors - 1];
+  if (space) *out++ = ' ';
+  for (std::size_t i = 0; i < n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_load_si128(reinterpret_cast<const __m128i*>(copy + i)));
+  for (std::size_t w = 0; w * 64 < n; ++w)
+    for (std::uint64_t semicolons = marks.Semicolons[w]; semicolons != 0; semicolons &= semicolons - 1) {
+      char* const semicolon = out + w * 64 + static_cast<unsigned>(std::countr_zero(semicolons));
+      semicolon[0] = '\r';
+      semicolon[1] = '\n';
+    }
+  const std::size_t written = open ? n + 1 : n;
+  out[written] = '\0';
+  SlotEnd[Authors - 1] += space + written;
+  return true;
+}
+#endif
+
 // Names separated by semicolons; the text after the last one ends the line
-// without a separator, and the next AU line's first name continues it.
+// without a separator, and the next AU line's first name continues it. A
+// line without a NUL in the usual form, as most are, is written at once.
 [[gnu::noinline]] void ParseAuthors() {
   TextSpan rest = AfterTagColumns(Line);
   bool continuesName = AuthorNameOpen();
+#if defined(__SSE2__)
+  if (LineNulFree && AppendUsualNames(rest, continuesName)) return;
+#endif
   while (const void* found = std::memchr(rest.Chars, ';', rest.Length)) {
     const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - rest.Chars);
     AppendName(TrimmedWhitespace({rest.Chars, k}), true, continuesName);
@@ -182,35 +289,59 @@ std::size_t SplitEndOf(TextSpan text) {
 // Bit i % 64 of word i / 64 is set where text[i] is a keyword separator
 // (Words) and where it is a blank or a semicolon (Splits), for the n <= 255
 // characters of a line: sixteen at a time, the last few by a block that
-// ends at text[n - 1], its bits shifted to their places.
+// ends at text[n - 1], its bits shifted to their places. The blocks are
+// copied to Copy as they are read, and sixteen blanks after them: a block
+// read there from any place of the text holds only what was written.
 struct SeparatorBits {
   std::uint64_t Words[4];
   std::uint64_t Splits[4];
+  alignas(16) char Copy[256 + 16];
 };
 
-SeparatorBits SeparatorsOf(const char* text, std::size_t n) {
-  SeparatorBits bits{};
-  // Marks the block at from into bits from i on, dropping the first skip marks.
-  const auto mark = [&bits, text](std::size_t from, std::size_t i, unsigned skip) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-    const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
-    const __m128i splits = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(';')));
-    const __m128i all = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), splits),
-                                     _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
-    bits.Words[i / 64] |= (static_cast<std::uint64_t>(_mm_movemask_epi8(all)) >> skip) << (i % 64);
-    bits.Splits[i / 64] |= (static_cast<std::uint64_t>(_mm_movemask_epi8(splits)) >> skip) << (i % 64);
-  };
+// The marks of the sixteen characters at text + from, copied to Copy.
+struct BlockMarks {
+  std::uint64_t Separators;
+  std::uint64_t Splits;
+};
+
+BlockMarks MarkBlock(const char* text, std::size_t from, SeparatorBits& bits) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bits.Copy + from), c);
+  const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
+  const __m128i splits = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(';')));
+  const __m128i all = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), splits),
+                                   _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
+  return {static_cast<std::uint64_t>(_mm_movemask_epi8(all)), static_cast<std::uint64_t>(_mm_movemask_epi8(splits))};
+}
+
+// Four blocks make a word of marks at once, by shifts the compiler knows.
+void FindSeparators(const char* text, std::size_t n, SeparatorBits& bits) {
+  std::memset(bits.Words, 0, sizeof bits.Words);
+  std::memset(bits.Splits, 0, sizeof bits.Splits);
   std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const BlockMarks m0 = MarkBlock(text, i, bits), m1 = MarkBlock(text, i + 16, bits);
+    const BlockMarks m2 = MarkBlock(text, i + 32, bits), m3 = MarkBlock(text, i + 48, bits);
+    bits.Words[i / 64] = m0.Separators | m1.Separators << 16 | m2.Separators << 32 | m3.Separators << 48;
+    bits.Splits[i / 64] = m0.Splits | m1.Splits << 16 | m2.Splits << 32 | m3.Splits << 48;
+  }
+  // Marks the block at from into bits from place on, dropping the first skip marks.
+  const auto mark = [&bits, text](std::size_t from, std::size_t place, unsigned skip) {
+    const BlockMarks m = MarkBlock(text, from, bits);
+    bits.Words[place / 64] |= (m.Separators >> skip) << (place % 64);
+    bits.Splits[place / 64] |= (m.Splits >> skip) << (place % 64);
+  };
   for (; i + 16 <= n; i += 16) mark(i, i, 0);
   if (i < n && n >= 16) {
     mark(n - 16, i, static_cast<unsigned>(16 - (n - i)));
   } else {
     for (; i < n; ++i) {
+      bits.Copy[i] = text[i];
       bits.Words[i / 64] |= static_cast<std::uint64_t>(IsKeywordSeparator(text[i])) << (i % 64);
       bits.Splits[i / 64] |= static_cast<std::uint64_t>(text[i] == ' ' || text[i] == ';') << (i % 64);
     }
   }
-  return bits;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bits.Copy + n), _mm_set1_epi8(' '));
 }
 
 // SplitEndOf the text by its marks.
@@ -221,54 +352,84 @@ std::size_t SplitEndOf(const SeparatorBits& bits) {
   return 0;
 }
 
-// The first place at or after from whose bit is set (Separator) or clear
-// (not Separator), or end when there is none before it. The callers know
-// there is one in the line: only a search that crosses into the next word
-// of bits tests for the end.
-template <bool Separator>
-std::size_t NextPlace(const SeparatorBits& bits, std::size_t from, std::size_t end) {
-  for (;;) {
-    const std::uint64_t word = Separator ? bits.Words[from / 64] : ~bits.Words[from / 64];
-    if (const std::uint64_t ahead = word >> (from % 64); ahead != 0)
-      return from + static_cast<std::size_t>(std::countr_zero(ahead));
-    from = (from / 64 + 1) * 64;
-    if (from >= end) return end;
+// Where the text's words end and start, taken in turn from the first on:
+// a place whose character is a separator and the one before is not (a
+// word's end), or the other way round (a word's start). The text starts and
+// ends with a word, so the places alternate, an end first, and every end
+// has a start after it; the place just past the text is marked as a
+// separator, the end of the last word. The edges of each 64-bit word of
+// marks are found as the reading comes to it, with the last mark of the
+// word before carried in.
+class EdgeReader {
+ public:
+  EdgeReader(SeparatorBits& bits, std::size_t n) : separators_(bits.Words) {
+    separators_[n / 64] |= std::uint64_t{1} << (n % 64);  // n < 256
+    edges_ = separators_[0] ^ separators_[0] << 1;      // the text starts with a word
   }
-}
+  // The next edge's place; its mark is cleared.
+  std::size_t Next() {
+    while (edges_ == 0) {
+      ++word_;
+      edges_ = separators_[word_] ^ (separators_[word_] << 1 | separators_[word_ - 1] >> 63);
+    }
+    const std::size_t place = word_ * 64 + static_cast<unsigned>(std::countr_zero(edges_));
+    edges_ &= edges_ - 1;
+    return place;
+  }
+
+ private:
+  std::uint64_t* separators_;
+  std::uint64_t edges_;
+  std::size_t word_ = 0;
+};
 
 // The words before the text's split end (SplitEndOf), each followed by CR
 // LF, then the last keyword, written straight into the slot. Only for a line without a NUL
 // whose every keyword fits: each then adds to the count just what it writes,
-// its CR LF included, and the last one its CR LF unwritten. The separators
-// are found for the whole line at once and each word is copied by one block
-// of sixteen where the line and the slot have room for it: no branch per
+// its CR LF included, and the last one its CR LF unwritten. The words' ends
+// and starts are found for the whole line at once and taken in turn, lowest
+// mark first, and each word of up to sixteen characters (the last keyword
+// too) is copied by one block of sixteen from the line's copy: no branch per
 // character, and none on a word's length but for the rare long word.
 void WriteKeywords(TextSpan text) {
-  char* const slot = RefRecord.Slot(Keywords);
-  char* const slotEnd = slot + SlotBufferSize[Keywords - 1];
-  char* const begin = slot + SlotEnd[Keywords - 1];
+  const std::size_t filled = SlotEnd[Keywords - 1];
+  char* const begin = RefRecord.Slot(Keywords) + filled;
   char* out = begin;
-  const SeparatorBits bits = SeparatorsOf(text.Chars, text.Length);
+  SeparatorBits bits;
+  FindSeparators(text.Chars, text.Length, bits);
   const std::size_t splitEnd = SplitEndOf(bits);
+  // The block written may pass the word's end by up to sixteen bytes, which
+  // the slot has room for: each word and its CR LF take at most twice the
+  // characters from its start to the next word's.
+  const std::size_t blockLength = SlotBufferSize[Keywords - 1] - filled >= 2 * text.Length + 16 ? 16 : 0;
+  EdgeReader edges(bits, text.Length);
   std::size_t start = 0;  // the text starts with a word
-  while (start < splitEnd) {
-    const std::size_t end = NextPlace<true>(bits, start, splitEnd);  // a separator stands before splitEnd
+  for (;;) {
+    const std::size_t end = edges.Next();
+    if (end >= splitEnd) break;  // the word from start on is the last keyword
     const std::size_t n = end - start;
-    if (n <= 16 && start + 16 <= text.Length && slotEnd - out >= 16)  // the bytes after the word are overwritten
+    if (n <= blockLength)  // the bytes after the word are overwritten
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Chars + start)));
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits.Copy + start)));
     else
       std::memcpy(out, text.Chars + start, n);
     out[n] = '\r';
     out[n + 1] = '\n';
     out += n + 2;
-    start = NextPlace<false>(bits, end, text.Length);  // the text ends with a word
+    start = edges.Next();
   }
   const auto words = static_cast<std::size_t>(out - begin);
-  SlotEnd[Keywords - 1] += words;
-  // The last keyword by the slot's block copy: an inline loop would be a string move.
-  AppendCharsToSlot(Keywords, text.Chars + start, text.Length - start);
-  AddToCount(Keywords, words + (text.Length - start) + 2);
+  const std::size_t last = text.Length - start;  // the last keyword's length
+  if (last <= blockLength) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits.Copy + start)));
+    out[last] = '\0';
+    SlotEnd[Keywords - 1] += words + last;
+  } else {
+    SlotEnd[Keywords - 1] += words;
+    // By the slot's block copy: an inline loop would be a string move.
+    AppendCharsToSlot(Keywords, text.Chars + start, last);
+  }
+  AddToCount(Keywords, words + last + 2);
 }
 #else
 // What a character of a keyword line writes first: itself, or CR for a separator.

@@ -1,6 +1,10 @@
 #include "cas_sourcesplit.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cas_casemap.h"
 #include "cas_state.h"
@@ -17,13 +21,27 @@ void SetTrimmed(int slot, ShortText text) {
 }
 
 // Where "EDITED BY:" starts in the source, without regard to case, or -1.
+// Upper-casing (UpcaseChar) moves only a-z onto A-Z, so a character is one
+// of the mark's letters in either case and nothing else: the mark is found
+// by its colon, seldom seen in a source, and the nine characters before it.
 int EditorsMark() {
-  ShortText upper = SourceText;
-  UpcaseText(upper);
-  constexpr const char* mark = "EDITED BY:";
-  const std::size_t n = std::strlen(mark);
-  for (std::size_t i = 0; i + n <= upper.Length; ++i)
-    if (std::memcmp(upper.Chars + i, mark, n) == 0) return static_cast<int>(i);
+  static constexpr char mark[] = "edited by:";
+  constexpr std::size_t n = sizeof mark - 1;
+  const auto matchesAt = [](std::size_t at) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const char c = SourceText.Chars[at + k];
+      const bool letter = mark[k] >= 'a' && mark[k] <= 'z';
+      if ((letter ? static_cast<char>(c | 0x20) : c) != mark[k]) return false;
+    }
+    return true;
+  };
+  const std::size_t length = SourceText.Length;
+  for (std::size_t from = n - 1; from < length; ++from) {
+    const void* colon = std::memchr(SourceText.Chars + from, ':', length - from);
+    if (colon == nullptr) break;
+    from = static_cast<std::size_t>(static_cast<const char*>(colon) - SourceText.Chars);
+    if (matchesAt(from - (n - 1))) return static_cast<int>(from - (n - 1));
+  }
   return -1;
 }
 
@@ -46,18 +64,39 @@ struct Cut {
   TextSpan After;
 };
 
+// One past the text's last c, or 0 with none. Where SSE2 is at hand the
+// text is looked at sixteen characters at a time from its end: the cuts of a
+// source stand a few characters before it. The first few characters of a
+// longer text are looked at by the block at its start, its marks of the
+// characters already seen dropped.
+std::size_t EndOfLast(char c, TextSpan text) {
+  std::size_t k = text.Length;
+#if defined(__SSE2__)
+  const auto marks = [&text, c](std::size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.Chars + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+  };
+  for (; k >= 16; k -= 16)
+    if (const unsigned found = marks(k - 16); found != 0) return k - 16 + static_cast<std::size_t>(std::bit_width(found));
+  if (text.Length >= 16) return static_cast<std::size_t>(std::bit_width(marks(0) & ((1u << k) - 1)));
+#endif
+  while (k > 0 && text.Chars[k - 1] != c) --k;
+  return k;
+}
+
 // As SplitAtLast: with no c, the whole text and an empty one.
 Cut CutAtLast(char c, TextSpan text) {
-  for (std::size_t k = text.Length; k > 0; --k)
-    if (text.Chars[k - 1] == c) return {{text.Chars, k - 1}, {text.Chars + k, text.Length - k}};
+  if (const std::size_t k = EndOfLast(c, text); k > 0) return {{text.Chars, k - 1}, {text.Chars + k, text.Length - k}};
   return {text, {text.Chars, 0}};
 }
 
 // As SplitAtFirstOf with one delimiter: with no c, both are the whole text.
+// By a plain loop: the texts cut so (a volume and an issue) are a few
+// characters long, shorter than a call to memchr.
 Cut CutAtFirst(char c, TextSpan text) {
-  const void* found = std::memchr(text.Chars, c, text.Length);
-  if (found == nullptr) return {text, text};
-  const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - text.Chars);
+  std::size_t k = 0;
+  while (k < text.Length && text.Chars[k] != c) ++k;
+  if (k == text.Length) return {text, text};
   return {{text.Chars, k}, {text.Chars + k + 1, text.Length - k - 1}};
 }
 
@@ -75,11 +114,11 @@ void SplitJournalSource() {
   const Cut journal = CutAtLast(',', pages.Before);
   SetTrimmed(Journal, journal.Before);
   const TextSpan numbers = journal.After;
-  if (std::memchr(numbers.Chars, '(', numbers.Length) == nullptr) {
+  const Cut volume = CutAtFirst('(', numbers);
+  if (volume.Before.Length == numbers.Length) {  // no issue: the cut found no '('
     SetTrimmed(Volume, numbers);
     return;
   }
-  const Cut volume = CutAtFirst('(', numbers);
   SetTrimmed(Volume, volume.Before);
   SetTrimmed(Issue, CutAtFirst(')', volume.After).Before);
 }

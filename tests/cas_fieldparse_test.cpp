@@ -264,6 +264,118 @@ TEST_F(CasParserTest, LongWordsAndSeparatorRunsCrossTheWordsOfMarks) {
   }
 }
 
+// A run of separators that starts or ends on either side of an edge of the
+// blocks of sixteen and of the 64-bit words of marks (the carry from one
+// word to the next), in lines that end right there or a little later, so
+// that the line's end falls on, before and after the edge too; each line
+// into an empty list and into one so full that the line only just fits.
+TEST_F(CasParserTest, SeparatorRunsAndLineEndsAtTheEdgesOfTheMarks) {
+  const char* const runs[] = {" ", ";", "; ", ",;", " ,\t", ";;; "};
+  for (const std::size_t edge : {16u, 48u, 64u, 128u, 192u, 240u}) {
+    for (std::size_t at = edge - 3; at <= edge + 1; ++at) {
+      for (const char* run : runs) {
+        const std::string before = std::string(at, 'a').replace(at / 2, 1, ";");  // a word before too
+        for (const std::size_t after : {0u, 1u, 2u, 3u, 5u, 16u, 17u}) {  // 0: the run is trimmed
+          std::string text = before + run + std::string(after, 'b');
+          if (text.size() > 250) continue;
+          const std::string expected = KeywordsOf(text);
+          for (const bool full : {false, true}) {
+            ClearRecord();
+            if (full)
+              for (const std::string& line : KeywordsUpTo(4090 - 2 * static_cast<int>(text.size()))) Feed(line);
+            const std::size_t count = SlotCount[Keywords - 1];
+            const std::size_t length = std::strlen(RefRecord.Slot(Keywords));
+            Feed("KW   " + text);
+            const std::string list = RefRecord.Slot(Keywords);
+            const std::string added = list.substr(length);
+            EXPECT_EQ(added, (full ? "\r\n" : "") + expected) << text;
+            EXPECT_EQ(SlotCount[Keywords - 1], count + (full ? 2 : 0) + expected.size() + 2) << text;
+            EXPECT_FALSE(Truncated) << text;
+          }
+        }
+      }
+    }
+  }
+}
+// The author text AU lines give: each line's text cut at its semicolons,
+// each piece trimmed and followed by CR LF but the line's last, whose name
+// the next line's first piece continues after a blank (where it has one).
+// Answers the text and its count.
+std::pair<std::string, std::size_t> AuthorsOf(const std::vector<std::string>& texts) {
+  const std::string whitespace("\t\n\v\f\r ");
+  std::string list;
+  std::size_t count = 0;
+  for (const std::string& text : texts) {
+    bool continues = !list.empty() && list.back() != '\n';
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t semicolon = text.find(';', start);
+      std::string name = text.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
+      const std::size_t first = name.find_first_not_of(whitespace);
+      name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(whitespace) - first + 1);
+      const bool space = continues && !name.empty();
+      list += (space ? " " : "") + name + (semicolon != std::string::npos ? "\r\n" : "");
+      count += name.size() + 2 + (space ? 1 : 0);
+      continues = false;
+      if (semicolon == std::string::npos) break;
+      start = semicolon + 1;
+    }
+  }
+  return {list, count};
+}
+
+// Author lines of every length up to the line's limit, of names in the
+// usual form ("; " between them) and of every way out of it, the semicolons
+// on either side of the edges of the blocks of sixteen and of the 64-bit
+// words of marks, each line alone and after one whose last name is open or
+// closed.
+TEST_F(CasParserTest, AuthorLinesOfEveryShapeGiveTheirNames) {
+  const char* const joins[] = {"; ", ";", " ; ", ";  ", ";\t", "\t; ", "; ;", ";; "};
+  unsigned seed = 11;
+  const auto next = [&seed](unsigned n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+  for (std::size_t length = 1; length <= 250; ++length) {
+    for (int shape = 0; shape < 6; ++shape) {
+      std::string text;
+      while (text.size() < length) {
+        if (!text.empty()) text += shape < 3 ? "; " : joins[next(std::size(joins))];
+        text += std::string(1 + next(20), static_cast<char>('A' + next(26)));
+        if (next(3) == 0) text += ", J.";
+      }
+      text.resize(length);
+      if (shape == 1 && length < 250) text.back() = ';';  // the last name goes on in the next line
+      if (shape == 2 && length > 1) text[0] = ' ';
+      if (shape == 5) text.back() = next(2) == 0 ? ' ' : ';';
+      for (const char* before : {"", "Lee, K.", "Lee, K.;"}) {
+        const std::vector<std::string> texts =
+            *before == '\0' ? std::vector<std::string>{text} : std::vector<std::string>{before, text};
+        const auto [expected, count] = AuthorsOf(texts);
+        ClearRecord();
+        Feed("AU   " + texts[0]);
+        if (texts.size() > 1) Feed("     " + texts[1]);
+        EXPECT_EQ(RefRecord.Slot(Authors), expected) << before << " | " << text;
+        EXPECT_EQ(SlotCount[Authors - 1], count) << before << " | " << text;
+        EXPECT_FALSE(Truncated);
+      }
+    }
+  }
+}
+
+// The same names at every place around the blocks' and the words' edges:
+// a name of n characters, then "; " and names, so that the semicolon stands
+// at place n, the blank after it at n + 1.
+TEST_F(CasParserTest, SemicolonsAtTheEdgesOfTheBlocksGiveTheirNames) {
+  for (std::size_t n = 1; n <= 200; ++n) {
+    for (const char* rest : {"; B", "; B;", ";B", ";BC; D", "; ; B", " ; B", ";  B", "; B ", ";", "; ", " ;", "\t;", "; B ;"}) {
+      const std::string text = std::string(n, 'a') + rest;
+      const auto [expected, count] = AuthorsOf({text});
+      ClearRecord();
+      Feed("AU   " + text);
+      EXPECT_EQ(RefRecord.Slot(Authors), expected) << text;
+      EXPECT_EQ(SlotCount[Authors - 1], count) << text;
+    }
+  }
+}
+
 // A slot takes a line's text whole whatever its length: the copy's blocks
 // of sixteen, its last block and its short pieces, after a text of every
 // length below sixteen.

@@ -91,4 +91,74 @@ TEST(CasSourceSplit, CutsAJournalSourceAtItsEdges) {
   }
 }
 
+// The last two commas found at every place of sources of every length up
+// to 255, around the blocks of sixteen read from the source's end and the
+// block at its start: the pages after the last comma, the journal before
+// the one ahead of it, the other texts (D, P and T) up to the last one.
+TEST(CasSourceSplit, FindsTheLastCommasAtEveryPlace) {
+  CasCoreStartup();
+  AllocateBuffers();
+  const auto trimmed = [](const std::string& text) {
+    const std::size_t first = text.find_first_not_of("\t\n\v\f\r ");
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of("\t\n\v\f\r ") - first + 1);
+  };
+  for (std::size_t length = 1; length <= 255; ++length) {
+    for (std::size_t last = 0; last < length; last += last < 40 || last + 40 > length ? 1 : 7) {
+      for (const std::size_t gap : {0u, 1u, 15u, 16u, 17u, 40u, 300u}) {  // 300: no comma ahead of it
+        std::string source(length, 'x');
+        for (std::size_t i = 0; i < length; ++i) source[i] = static_cast<char>('a' + i % 23);
+        source[last] = ',';
+        if (gap < last) source[last - gap - 1] = ',';
+        SCOPED_TRACE(source);
+        ClearRecord();
+        AssignText(SourceText, source.data(), source.size());
+        SplitJournalSource();
+        const std::size_t ahead = source.rfind(',', last - (last > 0 ? 1 : 0));
+        const bool second = last > 0 && ahead != std::string::npos;
+        EXPECT_EQ(RefRecord.Slot(Pages), trimmed(source.substr(last + 1)));
+        EXPECT_EQ(RefRecord.Slot(Journal), trimmed(source.substr(0, second ? ahead : last)));
+        EXPECT_EQ(RefRecord.Slot(Volume), second ? trimmed(source.substr(ahead + 1, last - ahead - 1)) : "");
+        ClearRecord();
+        AssignText(SourceText, source.data(), source.size());
+        SplitOtherSource();
+        EXPECT_EQ(RefRecord.Slot(Journal), source.substr(0, last));
+      }
+    }
+  }
+  RunExitProcs();
+}
+
+// "EDITED BY:" in any case of its letters, and only so: a colon before the
+// mark could end one, marks that differ by a character of another kind, a
+// letter that upper-cases to another letter, and two marks (the first cuts).
+TEST(CasSourceSplit, FindsTheEditorsMarkInAnyCaseOfItsLetters) {
+  using namespace std::string_literals;
+  const struct {
+    std::string source, journal, pages, editors;
+  } cases[] = {
+      {"Proc., x: y, EDITED BY: Lee; Roe; ", "Proc., x: y", "", "Lee\r\nRoe\r\n"},
+      {"Book: EdItEd bY: Lee; ", "Book: ", "", "Lee\r\n"},
+      {"Book, EDITED\tBY: Lee; 12 ", "Book", "EDITED\tBY: Lee; 12", ""},
+      {"Book, \xC9" "DITED BY: Lee; ", "Book", "\xC9" "DITED BY: Lee;", ""},
+      {"Book, EDITED BY\x1A Lee; ", "Book", "EDITED BY\x1A Lee;", ""},  // ':' but for the case bit
+      {"Book, EDITED\0BY: Lee; "s, "Book", "EDITED", ""},                  // ' ' but for the case bit
+      {"EDITED BY: A; EDITED BY: B; ", "", "", "A\r\nEDITED BY: B\r\n"},
+      {"Book EDITED BY ; edited by:X; ", "Book EDITED BY ; ", "", "\r\n"},
+      {"EDITED BY:", "", "", ""},
+      {"DITED BY: A; ", "DITED BY: A; ", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    CasCoreStartup();
+    AllocateBuffers();
+    ClearRecord();
+    AssignText(SourceText, c.source.data(), c.source.size());
+    SplitBookSource();
+    EXPECT_EQ(RefRecord.Slot(Journal), c.journal);
+    EXPECT_EQ(RefRecord.Slot(Pages), c.pages);
+    EXPECT_EQ(RefRecord.Slot(Editors), c.editors);
+    RunExitProcs();
+  }
+}
+
 }  // namespace
