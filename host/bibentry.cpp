@@ -497,8 +497,18 @@ void CitationKeys::Take(const Hashes key) {
 void CitationKeys::Prefetch(std::string_view stem) {
   prefetched_ = stem;
   prefetchedHashes_ = HashesOf(stem);
-  const Hashes h = prefetchedHashes_;
-  if (marks_) __builtin_prefetch(marks_.get() + ((h.step >> 1) & (StemMarkCount - 1)));
+  Hashes h = prefetchedHashes_;
+  // A stem marked as clashed is first tried at the key after its known
+  // ones: those are the bits Next reads first.
+  if (marks_) {
+    const StemMark mark = marks_.get()[(h.step >> 1) & (StemMarkCount - 1)];
+    if (mark.taken > 0 && mark.check == static_cast<std::uint32_t>(h.step >> 40)) {
+      likely_ = stem;
+      likely_ += ClashLetters(mark.taken - 1);
+      likelyHashes_ = HashesOf(likely_);
+      h = likelyHashes_;
+    }
+  }
   if (!bits_) return;
   for (int i = 0; i < KeyFilterProbes; ++i)
     __builtin_prefetch(bits_.get() + (((h.first + static_cast<std::uint64_t>(i) * h.step) & (KeyFilterBits - 1)) >> 6));
@@ -528,7 +538,7 @@ const std::string& CitationKeys::Next(std::string_view stem) {
     for (;; ++n) {
       key_ = stem;
       key_ += ClashLetters(n);
-      hashes = HashesOf(key_);
+      hashes = key_ == likely_ ? likelyHashes_ : HashesOf(key_);
       if (!Given(hashes)) break;
     }
     taken = n + 2;

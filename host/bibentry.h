@@ -232,9 +232,10 @@ class CitationKeys {
   // The key, valid until the next call.
   const std::string& Next(const Entry& e) { return Next(e.keyStem); }
   const std::string& Next(std::string_view stem);
-  // Starts loading what Next(stem) will read first (the stem's bits and
-  // mark), so that a writer that asks for the key after other work finds
-  // them at hand instead of waiting for memory. Changes nothing.
+  // Starts loading what Next(stem) will read first (the bits of the stem,
+  // or of the key it is tried at first when it has clashed), so that a
+  // writer that asks for the key after other work finds them at hand
+  // instead of waiting for memory. Changes nothing.
   void Prefetch(std::string_view stem);
 
  private:
@@ -258,4 +259,6 @@ class CitationKeys {
   std::string key_;
   std::string prefetched_;  // the stem of the last Prefetch, and its hashes
   Hashes prefetchedHashes_ = HashesOf({});
+  std::string likely_;  // the key of a marked stem that Prefetch loaded, and its hashes
+  Hashes likelyHashes_ = HashesOf({});
 };
