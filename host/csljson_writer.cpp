@@ -150,6 +150,7 @@ class CslJsonWriter : public ReferenceWriter {
     const std::string_view names = field_.List(list, "\r\n");
     const char* p = names.data();
     const char* const end = p + names.size();
+    const bool plain = FirstOf(p, end, '"', '\\') == end;
     while (p < end) {
       // No item holds a CR, and each but the last is followed by CR LF. Its
       // commas are found on the way to its end.
@@ -175,15 +176,31 @@ class CslJsonWriter : public ReferenceWriter {
       if (name_.literal.empty() && name_.family.empty()) continue;
       out = out != start ? Put(out, ",") : Put(Put(Put(out, ",\""), member), "\":[");
       if (!name_.literal.empty()) {
-        out = WriteJsonUtf8(Put(out, "{\"literal\":"), name_.literal);
+        out = Part(Put(out, "{\"literal\":"), name_.literal, plain);
       } else {
-        out = WriteJsonUtf8(Put(out, "{\"family\":"), name_.family);
-        out = WriteJsonUtf8(Put(out, ",\"given\":"), name_.given);
-        if (!name_.suffix.empty()) out = WriteJsonUtf8(Put(out, ",\"suffix\":"), name_.suffix);
+        out = Part(Put(out, "{\"family\":"), name_.family, plain);
+        out = Part(Put(out, ",\"given\":"), name_.given, plain);
+        if (!name_.suffix.empty()) out = Part(Put(out, ",\"suffix\":"), name_.suffix, plain);
       }
       out = Put(out, "}");
     }
     return out != start ? Put(out, "]") : out;
+  }
+
+  // The literal of a part of a name. A converted text's only bytes that
+  // JSON escapes are '"' and '\\': with none in the list (plain), it is the
+  // part in quotes.
+  static char* Part(char* out, std::string_view part, bool plain) {
+    if (!plain) return WriteJsonUtf8(out, part);
+    *out++ = '"';
+    if (part.size() < 16) {
+      CopyShort(out, part.data(), part.size());  // most parts: no call
+      out += part.size();
+    } else {
+      out = Put(out, part);
+    }
+    *out++ = '"';
+    return out;
   }
 
   // The year's note and the addresses, joined by "; ".
