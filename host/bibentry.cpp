@@ -497,21 +497,27 @@ void CitationKeys::Take(const Hashes key) {
 void CitationKeys::Prefetch(std::string_view stem) {
   prefetched_ = stem;
   prefetchedHashes_ = HashesOf(stem);
-  Hashes h = prefetchedHashes_;
-  // A stem marked as clashed is first tried at the key after its known
-  // ones: those are the bits Next reads first.
-  if (marks_) {
-    const StemMark mark = marks_.get()[(h.step >> 1) & (StemMarkCount - 1)];
-    if (mark.taken > 0 && mark.check == static_cast<std::uint32_t>(h.step >> 40)) {
-      likely_ = stem;
-      likely_ += ClashLetters(mark.taken - 1);
-      likelyHashes_ = HashesOf(likely_);
-      h = likelyHashes_;
-    }
-  }
+  const Hashes h = prefetchedHashes_;
+  if (marks_) __builtin_prefetch(marks_.get() + ((h.step >> 1) & (StemMarkCount - 1)));
+  PrefetchBits(h);
+}
+
+void CitationKeys::PrefetchClash() {
+  // A stem marked as clashed is first tried at the key after its known ones.
+  if (!marks_) return;
+  const Hashes h = prefetchedHashes_;
+  const StemMark mark = marks_.get()[(h.step >> 1) & (StemMarkCount - 1)];
+  if (mark.taken == 0 || mark.check != static_cast<std::uint32_t>(h.step >> 40)) return;
+  likely_ = prefetched_;
+  likely_ += ClashLetters(mark.taken - 1);
+  likelyHashes_ = HashesOf(likely_);
+  PrefetchBits(likelyHashes_);
+}
+
+void CitationKeys::PrefetchBits(const Hashes key) const {
   if (!bits_) return;
   for (int i = 0; i < KeyFilterProbes; ++i)
-    __builtin_prefetch(bits_.get() + (((h.first + static_cast<std::uint64_t>(i) * h.step) & (KeyFilterBits - 1)) >> 6));
+    __builtin_prefetch(bits_.get() + (((key.first + static_cast<std::uint64_t>(i) * key.step) & (KeyFilterBits - 1)) >> 6));
 }
 
 // The keys of a stem are tried in order: the stem, then "a", "b", ... A mark

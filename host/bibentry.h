@@ -232,11 +232,14 @@ class CitationKeys {
   // The key, valid until the next call.
   const std::string& Next(const Entry& e) { return Next(e.keyStem); }
   const std::string& Next(std::string_view stem);
-  // Starts loading what Next(stem) will read first (the bits of the stem,
-  // or of the key it is tried at first when it has clashed), so that a
-  // writer that asks for the key after other work finds them at hand
-  // instead of waiting for memory. Changes nothing.
+  // Starts loading what Next(stem) will read first (the stem's bits and
+  // mark), so that a writer that asks for the key after other work finds
+  // them at hand instead of waiting for memory. Changes nothing.
   void Prefetch(std::string_view stem);
+  // Then, some work later, once that mark is likely at hand: when it says
+  // the stem has clashed, starts loading the bits of the key Next tries
+  // first instead. Changes nothing.
+  void PrefetchClash();
 
  private:
   // A key's two hashes, made once for every use of the key: each is a
@@ -247,6 +250,7 @@ class CitationKeys {
   };
   static Hashes HashesOf(std::string_view key);
   bool Given(Hashes key) const;
+  void PrefetchBits(Hashes key) const;
   void Take(Hashes key);
 
   struct StemMark {
@@ -259,6 +263,6 @@ class CitationKeys {
   std::string key_;
   std::string prefetched_;  // the stem of the last Prefetch, and its hashes
   Hashes prefetchedHashes_ = HashesOf({});
-  std::string likely_;  // the key of a marked stem that Prefetch loaded, and its hashes
+  std::string likely_;  // the key of a clashed stem that PrefetchClash loaded, and its hashes
   Hashes likelyHashes_ = HashesOf({});
 };

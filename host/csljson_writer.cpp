@@ -125,6 +125,7 @@ class CslJsonWriter : public ReferenceWriter {
   char* PutFields(char* out, const EntrySource& s) {
     out = Names(out, "author", s.authors);
     out = Names(out, "editor", s.editors);
+    keys_.PrefetchClash();  // the stem's mark, loaded since WriteSource began, is at hand
     // The year's parts are read where its own room keeps them, up to the note.
     const YearViews year = SplitYearViews(yearText_.Field(s.year));
     if (!year.year.empty()) out = PutIssued(Put(out, ",\"issued\":"), year.year);
