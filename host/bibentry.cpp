@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -451,6 +456,25 @@ constexpr std::uint64_t KeyFilterBits = std::uint64_t{1} << 24;
 constexpr int KeyFilterProbes = 6;
 constexpr std::size_t StemMarkCount = std::size_t{1} << 16;  // 256 KiB of marks
 
+// A zeroed table of size bytes (a multiple of 2 MiB) that is read at random:
+// on Linux in huge pages where the system allows them, so that its lookups
+// take one TLB entry instead of one a 4 KiB page (at 1 GB of input the key
+// filter's probes waited on the TLB as much as on the cache).
+void* ZeroedTable(std::size_t size) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  constexpr std::size_t HugePage = std::size_t{1} << 21;
+  void* const table = std::aligned_alloc(HugePage, size);
+  if (table == nullptr) throw std::bad_alloc();
+  madvise(table, size, MADV_HUGEPAGE);  // advice only: refused, the pages stay small
+  std::memset(table, 0, size);
+  return table;
+#else
+  void* const table = std::calloc(size, 1);
+  if (table == nullptr) throw std::bad_alloc();
+  return table;
+#endif
+}
+
 // Two independent hashes of a key (FNV-1a, then a splitmix64 of it) for
 // double hashing; the step is odd so that the probes differ.
 std::pair<std::uint64_t, std::uint64_t> KeyHashes(std::string_view key) {
@@ -483,11 +507,7 @@ bool CitationKeys::Given(const Hashes key) const {
 }
 
 void CitationKeys::Take(const Hashes key) {
-  if (!bits_) {
-    // calloc: a block this size comes zeroed from the system, untouched.
-    bits_.reset(static_cast<std::uint64_t*>(std::calloc(KeyFilterBits / 64, sizeof(std::uint64_t))));
-    if (!bits_) throw std::bad_alloc();
-  }
+  if (!bits_) bits_.reset(static_cast<std::uint64_t*>(ZeroedTable(KeyFilterBits / 8)));
   for (int i = 0; i < KeyFilterProbes; ++i) {
     const std::uint64_t bit = (key.first + static_cast<std::uint64_t>(i) * key.step) & (KeyFilterBits - 1);
     bits_.get()[bit >> 6] |= std::uint64_t{1} << (bit & 63);

@@ -221,12 +221,11 @@ void ParseName(std::string_view name, NameParts& n);
 // Citation keys unique in one output: the entry's stem as it is the first
 // time, then with "a", "b", ... "z", "aa", ... appended, the first that no
 // earlier key of the output took. The keys given are kept as the bits of a
-// fixed filter (2 MiB, its pages taken only as they are touched), so memory
-// stays flat however long the output: no key is ever given twice, and only
-// among hundreds of thousands of keys may one rarely get a letter it did not
-// strictly need. A fixed table of marks (256 KiB) remembers how far the keys
-// of a recently clashed stem are taken, so that a stem met for the k-th time
-// is not tried k times.
+// fixed filter (2 MiB), so memory stays flat however long the output: no
+// key is ever given twice, and only among hundreds of thousands of keys may
+// one rarely get a letter it did not strictly need. A fixed table of marks
+// (256 KiB) remembers how far the keys of a recently clashed stem are taken,
+// so that a stem met for the k-th time is not tried k times.
 class CitationKeys {
  public:
   // The key, valid until the next call.
