@@ -454,7 +454,7 @@ namespace {
 
 constexpr std::uint64_t KeyFilterBits = std::uint64_t{1} << 24;
 constexpr int KeyFilterProbes = 6;
-constexpr std::size_t StemMarkCount = std::size_t{1} << 16;  // 256 KiB of marks
+constexpr std::size_t StemMarkCount = std::size_t{1} << 19;  // 2 MiB of marks
 
 // A zeroed table of size bytes (a multiple of 2 MiB) that is read at random:
 // on Linux in huge pages where the system allows them, so that its lookups
@@ -548,10 +548,7 @@ void CitationKeys::PrefetchBits(const Hashes key) const {
 // (a stem's mark may be overwritten by another's: the tries then start again from
 // the stem itself), so memory stays flat.
 const std::string& CitationKeys::Next(std::string_view stem) {
-  if (!marks_) {
-    marks_.reset(static_cast<StemMark*>(std::calloc(StemMarkCount, sizeof(StemMark))));
-    if (!marks_) throw std::bad_alloc();
-  }
+  if (!marks_) marks_.reset(static_cast<StemMark*>(ZeroedTable(StemMarkCount * sizeof(StemMark))));
   key_ = stem;
   Hashes hashes = stem == prefetched_ ? prefetchedHashes_ : HashesOf(stem);
   const std::uint64_t hash = hashes.step;

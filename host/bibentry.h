@@ -224,7 +224,7 @@ void ParseName(std::string_view name, NameParts& n);
 // fixed filter (2 MiB), so memory stays flat however long the output: no
 // key is ever given twice, and only among hundreds of thousands of keys may
 // one rarely get a letter it did not strictly need. A fixed table of marks
-// (256 KiB) remembers how far the keys of a recently clashed stem are taken,
+// (2 MiB) remembers how far the keys of a recently clashed stem are taken,
 // so that a stem met for the k-th time is not tried k times.
 class CitationKeys {
  public:
