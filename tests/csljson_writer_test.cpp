@@ -194,12 +194,13 @@ TEST(CslJsonKeys, AClashMovesTheItemOnAndALongerKeyComesWhole) {
 }
 
 // Fields larger than the output's blocks, of the texts that give the most
-// output a byte: every byte escaped or three bytes of UTF-8, and lists
-// of one-byte items (a name each, with all its marks). Each fits the room
-// the item asks for, in every slot at once.
+// output a byte: every byte escaped or three bytes of UTF-8, and lists of
+// one-byte items (a name each, with all its marks). Each fits the room the
+// item asks for alone in its slot, where no other field's room hides a
+// bound too small for it.
 TEST(CslJsonPieces, HugeFieldsFitTheRoomTheItemAsks) {
   const struct {
-    std::string unit;  // repeated to make the text
+    std::string unit;     // repeated to make the text
     std::string literal;  // what the title shows of it
   } cases[] = {
       {"\"", "\\\""},
@@ -211,14 +212,18 @@ TEST(CslJsonPieces, HugeFieldsFitTheRoomTheItemAsks) {
   for (const auto& c : cases) {
     std::string text;
     while (text.size() < 70000) text += c.unit;
-    // An article, and a book with no title of its own: its name is the title.
-    std::vector<Reference> refs(2, ArticleOf(text));
-    refs[1].kind = KindBook;
-    refs[1].slots[Title - 1] = "\r\n";
-    const std::string out = Items(refs);
-    SCOPED_TRACE(c.unit);
-    EXPECT_NE(out.find(",\"title\":\"" + c.literal + c.literal), std::string::npos);
-    EXPECT_EQ(out.substr(out.size() - 4), "}\n]\n");
+    for (int slot = Authors; slot <= Reserved13; ++slot) {
+      // An article, and a book with no title: its name is then the title.
+      std::vector<Reference> refs(2, ArticleOf(""));
+      refs[1].kind = KindBook;
+      for (Reference& ref : refs) ref.slots[slot - 1] = text;
+      SCOPED_TRACE(c.unit + " in slot " + std::to_string(slot));
+      const std::string out = Items(refs);
+      if (slot == Title) {
+        EXPECT_NE(out.find(",\"title\":\"" + c.literal + c.literal), std::string::npos);
+      }
+      EXPECT_EQ(out.substr(out.size() - 4), "}\n]\n");
+    }
   }
 }
 
