@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
+#include <cstdint>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
@@ -456,20 +456,29 @@ constexpr std::uint64_t KeyFilterBits = std::uint64_t{1} << 24;
 constexpr int KeyFilterProbes = 6;
 constexpr std::size_t StemMarkCount = std::size_t{1} << 19;  // 2 MiB of marks
 
-// A zeroed table of size bytes (a multiple of 2 MiB) that is read at random:
-// on Linux in huge pages where the system allows them, so that its lookups
-// take one TLB entry instead of one a 4 KiB page (at 1 GB of input the key
-// filter's probes waited on the TLB as much as on the cache).
-void* ZeroedTable(std::size_t size) {
+// The filter's bits and the marks are each a table of this size.
+constexpr std::size_t TableSize = std::size_t{1} << 21;
+static_assert(KeyFilterBits / 8 == TableSize);
+
+// A table read at random: on Linux mapped zeroed from the system at an
+// address aligned to its size, so that where the system allows huge pages
+// its lookups take one TLB entry instead of one a 4 KiB page (at 1 GB of
+// input the key filter's probes waited on the TLB as much as on the
+// cache); elsewhere calloc's.
+void* ZeroedTable() {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-  constexpr std::size_t HugePage = std::size_t{1} << 21;
-  void* const table = std::aligned_alloc(HugePage, size);
-  if (table == nullptr) throw std::bad_alloc();
-  madvise(table, size, MADV_HUGEPAGE);  // advice only: refused, the pages stay small
-  std::memset(table, 0, size);
+  // Twice the size, so that an aligned table lies inside; the rest is given back.
+  void* const map = mmap(nullptr, 2 * TableSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) throw std::bad_alloc();
+  char* const start = static_cast<char*>(map);
+  const std::size_t before = (TableSize - reinterpret_cast<std::uintptr_t>(start) % TableSize) % TableSize;
+  char* const table = start + before;
+  if (before > 0) munmap(start, before);
+  munmap(table + TableSize, TableSize - before);
+  madvise(table, TableSize, MADV_HUGEPAGE);  // advice only: refused, the pages stay small
   return table;
 #else
-  void* const table = std::calloc(size, 1);
+  void* const table = std::calloc(TableSize, 1);
   if (table == nullptr) throw std::bad_alloc();
   return table;
 #endif
@@ -487,6 +496,14 @@ std::pair<std::uint64_t, std::uint64_t> KeyHashes(std::string_view key) {
 }
 
 }  // namespace
+
+void CitationKeys::FreeTable(void* table) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  munmap(table, TableSize);
+#else
+  std::free(table);
+#endif
+}
 
 CitationKeys::Hashes CitationKeys::HashesOf(std::string_view key) {
   const auto [first, step] = KeyHashes(key);
@@ -507,7 +524,7 @@ bool CitationKeys::Given(const Hashes key) const {
 }
 
 void CitationKeys::Take(const Hashes key) {
-  if (!bits_) bits_.reset(static_cast<std::uint64_t*>(ZeroedTable(KeyFilterBits / 8)));
+  if (!bits_) bits_.reset(static_cast<std::uint64_t*>(ZeroedTable()));
   for (int i = 0; i < KeyFilterProbes; ++i) {
     const std::uint64_t bit = (key.first + static_cast<std::uint64_t>(i) * key.step) & (KeyFilterBits - 1);
     bits_.get()[bit >> 6] |= std::uint64_t{1} << (bit & 63);
@@ -548,7 +565,8 @@ void CitationKeys::PrefetchBits(const Hashes key) const {
 // (a stem's mark may be overwritten by another's: the tries then start again from
 // the stem itself), so memory stays flat.
 const std::string& CitationKeys::Next(std::string_view stem) {
-  if (!marks_) marks_.reset(static_cast<StemMark*>(ZeroedTable(StemMarkCount * sizeof(StemMark))));
+  static_assert(StemMarkCount * sizeof(StemMark) == TableSize);
+  if (!marks_) marks_.reset(static_cast<StemMark*>(ZeroedTable()));
   key_ = stem;
   Hashes hashes = stem == prefetched_ ? prefetchedHashes_ : HashesOf(stem);
   const std::uint64_t hash = hashes.step;

@@ -257,8 +257,11 @@ class CitationKeys {
     std::uint32_t taken : 8;   // how many of the stem's keys, in order, are known taken (at most 255)
   };
 
-  std::unique_ptr<std::uint64_t, void (*)(void*)> bits_{nullptr, &std::free};
-  std::unique_ptr<StemMark, void (*)(void*)> marks_{nullptr, &std::free};
+  // Gives back a table of the bits or of the marks.
+  static void FreeTable(void* table);
+
+  std::unique_ptr<std::uint64_t, void (*)(void*)> bits_{nullptr, &FreeTable};
+  std::unique_ptr<StemMark, void (*)(void*)> marks_{nullptr, &FreeTable};
   std::string key_;
   std::string prefetched_;  // the stem of the last Prefetch, and its hashes
   Hashes prefetchedHashes_ = HashesOf({});
