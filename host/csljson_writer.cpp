@@ -115,6 +115,7 @@ class CslJsonWriter : public ReferenceWriter {
     out_.Keep(head + extra + size);
   }
 
+  // The item's opening up to its type: its separator, brace, id and type.
   static char* PutHead(char* out, std::string_view separator, std::string_view key, std::string_view type) {
     out = Put(Put(Put(Put(out, separator), "{\"id\":\""), key), "\",\"type\":\"");
     return Put(Put(out, type), "\"");
