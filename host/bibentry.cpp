@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -449,7 +454,35 @@ namespace {
 
 constexpr std::uint64_t KeyFilterBits = std::uint64_t{1} << 24;
 constexpr int KeyFilterProbes = 6;
-constexpr std::size_t StemMarkCount = std::size_t{1} << 16;  // 256 KiB of marks
+constexpr std::size_t StemMarkCount = std::size_t{1} << 19;  // 2 MiB of marks
+
+// The filter's bits and the marks are each a table of this size.
+constexpr std::size_t TableSize = std::size_t{1} << 21;
+static_assert(KeyFilterBits / 8 == TableSize);
+
+// A table read at random: on Linux mapped zeroed from the system at an
+// address aligned to its size, so that where the system allows huge pages
+// its lookups take one TLB entry instead of one a 4 KiB page (at 1 GB of
+// input the key filter's probes waited on the TLB as much as on the
+// cache); elsewhere calloc's.
+void* ZeroedTable() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  // Twice the size, so that an aligned table lies inside; the rest is given back.
+  void* const map = mmap(nullptr, 2 * TableSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) throw std::bad_alloc();
+  char* const start = static_cast<char*>(map);
+  const std::size_t before = (TableSize - reinterpret_cast<std::uintptr_t>(start) % TableSize) % TableSize;
+  char* const table = start + before;
+  if (before > 0) munmap(start, before);
+  munmap(table + TableSize, TableSize - before);
+  madvise(table, TableSize, MADV_HUGEPAGE);  // advice only: refused, the pages stay small
+  return table;
+#else
+  void* const table = std::calloc(TableSize, 1);
+  if (table == nullptr) throw std::bad_alloc();
+  return table;
+#endif
+}
 
 // Two independent hashes of a key (FNV-1a, then a splitmix64 of it) for
 // double hashing; the step is odd so that the probes differ.
@@ -463,6 +496,14 @@ std::pair<std::uint64_t, std::uint64_t> KeyHashes(std::string_view key) {
 }
 
 }  // namespace
+
+void CitationKeys::FreeTable(void* table) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  munmap(table, TableSize);
+#else
+  std::free(table);
+#endif
+}
 
 CitationKeys::Hashes CitationKeys::HashesOf(std::string_view key) {
   const auto [first, step] = KeyHashes(key);
@@ -483,11 +524,7 @@ bool CitationKeys::Given(const Hashes key) const {
 }
 
 void CitationKeys::Take(const Hashes key) {
-  if (!bits_) {
-    // calloc: a block this size comes zeroed from the system, untouched.
-    bits_.reset(static_cast<std::uint64_t*>(std::calloc(KeyFilterBits / 64, sizeof(std::uint64_t))));
-    if (!bits_) throw std::bad_alloc();
-  }
+  if (!bits_) bits_.reset(static_cast<std::uint64_t*>(ZeroedTable()));
   for (int i = 0; i < KeyFilterProbes; ++i) {
     const std::uint64_t bit = (key.first + static_cast<std::uint64_t>(i) * key.step) & (KeyFilterBits - 1);
     bits_.get()[bit >> 6] |= std::uint64_t{1} << (bit & 63);
@@ -499,9 +536,25 @@ void CitationKeys::Prefetch(std::string_view stem) {
   prefetchedHashes_ = HashesOf(stem);
   const Hashes h = prefetchedHashes_;
   if (marks_) __builtin_prefetch(marks_.get() + ((h.step >> 1) & (StemMarkCount - 1)));
+  PrefetchBits(h);
+}
+
+void CitationKeys::PrefetchClash() {
+  // A stem marked as clashed is first tried at the key after its known ones.
+  if (!marks_) return;
+  const Hashes h = prefetchedHashes_;
+  const StemMark mark = marks_.get()[(h.step >> 1) & (StemMarkCount - 1)];
+  if (mark.taken == 0 || mark.check != static_cast<std::uint32_t>(h.step >> 40)) return;
+  likely_ = prefetched_;
+  likely_ += ClashLetters(mark.taken - 1);
+  likelyHashes_ = HashesOf(likely_);
+  PrefetchBits(likelyHashes_);
+}
+
+void CitationKeys::PrefetchBits(const Hashes key) const {
   if (!bits_) return;
   for (int i = 0; i < KeyFilterProbes; ++i)
-    __builtin_prefetch(bits_.get() + (((h.first + static_cast<std::uint64_t>(i) * h.step) & (KeyFilterBits - 1)) >> 6));
+    __builtin_prefetch(bits_.get() + (((key.first + static_cast<std::uint64_t>(i) * key.step) & (KeyFilterBits - 1)) >> 6));
 }
 
 // The keys of a stem are tried in order: the stem, then "a", "b", ... A mark
@@ -512,10 +565,8 @@ void CitationKeys::Prefetch(std::string_view stem) {
 // (a stem's mark may be overwritten by another's: the tries then start again from
 // the stem itself), so memory stays flat.
 const std::string& CitationKeys::Next(std::string_view stem) {
-  if (!marks_) {
-    marks_.reset(static_cast<StemMark*>(std::calloc(StemMarkCount, sizeof(StemMark))));
-    if (!marks_) throw std::bad_alloc();
-  }
+  static_assert(StemMarkCount * sizeof(StemMark) == TableSize);
+  if (!marks_) marks_.reset(static_cast<StemMark*>(ZeroedTable()));
   key_ = stem;
   Hashes hashes = stem == prefetched_ ? prefetchedHashes_ : HashesOf(stem);
   const std::uint64_t hash = hashes.step;
@@ -528,7 +579,7 @@ const std::string& CitationKeys::Next(std::string_view stem) {
     for (;; ++n) {
       key_ = stem;
       key_ += ClashLetters(n);
-      hashes = HashesOf(key_);
+      hashes = key_ == likely_ ? likelyHashes_ : HashesOf(key_);
       if (!Given(hashes)) break;
     }
     taken = n + 2;

@@ -221,12 +221,11 @@ void ParseName(std::string_view name, NameParts& n);
 // Citation keys unique in one output: the entry's stem as it is the first
 // time, then with "a", "b", ... "z", "aa", ... appended, the first that no
 // earlier key of the output took. The keys given are kept as the bits of a
-// fixed filter (2 MiB, its pages taken only as they are touched), so memory
-// stays flat however long the output: no key is ever given twice, and only
-// among hundreds of thousands of keys may one rarely get a letter it did not
-// strictly need. A fixed table of marks (256 KiB) remembers how far the keys
-// of a recently clashed stem are taken, so that a stem met for the k-th time
-// is not tried k times.
+// fixed filter (2 MiB), so memory stays flat however long the output: no
+// key is ever given twice, and only among hundreds of thousands of keys may
+// one rarely get a letter it did not strictly need. A fixed table of marks
+// (2 MiB) remembers how far the keys of a recently clashed stem are taken,
+// so that a stem met for the k-th time is not tried k times.
 class CitationKeys {
  public:
   // The key, valid until the next call.
@@ -236,6 +235,10 @@ class CitationKeys {
   // mark), so that a writer that asks for the key after other work finds
   // them at hand instead of waiting for memory. Changes nothing.
   void Prefetch(std::string_view stem);
+  // Then, some work later, once that mark is likely at hand: when it says
+  // the stem has clashed, starts loading the bits of the key Next tries
+  // first instead. Changes nothing.
+  void PrefetchClash();
 
  private:
   // A key's two hashes, made once for every use of the key: each is a
@@ -246,6 +249,7 @@ class CitationKeys {
   };
   static Hashes HashesOf(std::string_view key);
   bool Given(Hashes key) const;
+  void PrefetchBits(Hashes key) const;
   void Take(Hashes key);
 
   struct StemMark {
@@ -253,9 +257,14 @@ class CitationKeys {
     std::uint32_t taken : 8;   // how many of the stem's keys, in order, are known taken (at most 255)
   };
 
-  std::unique_ptr<std::uint64_t, void (*)(void*)> bits_{nullptr, &std::free};
-  std::unique_ptr<StemMark, void (*)(void*)> marks_{nullptr, &std::free};
+  // Gives back a table of the bits or of the marks.
+  static void FreeTable(void* table);
+
+  std::unique_ptr<std::uint64_t, void (*)(void*)> bits_{nullptr, &FreeTable};
+  std::unique_ptr<StemMark, void (*)(void*)> marks_{nullptr, &FreeTable};
   std::string key_;
   std::string prefetched_;  // the stem of the last Prefetch, and its hashes
   Hashes prefetchedHashes_ = HashesOf({});
+  std::string likely_;  // the key of a clashed stem that PrefetchClash loaded, and its hashes
+  Hashes likelyHashes_ = HashesOf({});
 };

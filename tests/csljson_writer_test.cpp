@@ -3,8 +3,11 @@
 // come out as they do through a sink that copies.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "support/filter_record.h"
 #include "writer.h"
@@ -57,6 +60,29 @@ std::string Item(const std::string& authors, const std::string& year, const std:
   }
   EXPECT_EQ(exact.Text(), copied.Text());
   return copied.Text();
+}
+
+// The CSL-JSON of the references, through both sinks, which must agree.
+std::string Items(const std::vector<Reference>& refs) {
+  StringSink copied;
+  ExactRoomSink exact;
+  for (OutputSink* sink : {static_cast<OutputSink*>(&copied), static_cast<OutputSink*>(&exact)}) {
+    auto writer = MakeWriter("csl-json", *sink);
+    writer->Begin();
+    for (const Reference& ref : refs) writer->Write(ref);
+    writer->End();
+  }
+  EXPECT_EQ(exact.Text(), copied.Text());
+  return copied.Text();
+}
+
+// An article with every slot holding the text.
+Reference ArticleOf(const std::string& text) {
+  Reference ref;
+  ref.status = LoadMore;
+  ref.kind = KindArticle;
+  ref.slots.assign(13, text);
+  return ref;
 }
 
 TEST(CslJsonPieces, TextsOfEscapesOnlyFitTheRoomEachPieceAsks) {
@@ -118,6 +144,85 @@ TEST(CslJsonNames, EachFormOfANameGivesItsParts) {
         EXPECT_NE(item.find("\"author\":[" + firstObject + "," + c.object + "," + c.object + "]"), std::string::npos)
             << c.name << "\n" << item;
       }
+    }
+  }
+}
+
+// An item is written whole before its key is known, after room for a key
+// that is its stem: a clash's letters move it on, and a key with more
+// letters than that room holds puts the item from a copy. Every item of
+// one stem then has its key and the same members after it.
+TEST(CslJsonKeys, AClashMovesTheItemOnAndALongerKeyComesWhole) {
+  Reference ref = ArticleOf("");
+  ref.slots[Authors - 1] = "M\xFCller, Hans\r\nO\"Brien, P\\at";
+  ref.slots[Year - 1] = "1995-1996";
+  ref.slots[Title - 1] = "A \"quoted\" study of TiO2 \xE9 \x80";
+  ref.slots[Pages - 1] = "214-25";
+  ref.slots[Abstract - 1] = std::string(300, '\\') + std::string(300, '\xE9');
+  ref.slots[Keywords - 1] = "a\r\nb, c";
+  const std::string out = Items(std::vector<Reference>(720, ref));
+  // After "[\n", one item a line, each but the last with its comma.
+  std::vector<std::string> items;
+  for (std::size_t at = 2; at < out.size();) {
+    const std::size_t end = out.find('\n', at);
+    items.push_back(out.substr(at, end - at));
+    if (items.back().ends_with(',')) items.back().pop_back();
+    at = end + 1;
+  }
+  ASSERT_EQ(items.size(), 721u);
+  EXPECT_EQ(items.back(), "]");
+  items.pop_back();
+  const std::string prefix = "{\"id\":\"";
+  ASSERT_EQ(items[0].rfind(prefix, 0), 0u) << items[0];
+  const std::size_t close = items[0].find('"', prefix.size());
+  const std::string stem = items[0].substr(prefix.size(), close - prefix.size());
+  const std::string rest = items[0].substr(close);
+  EXPECT_EQ(stem, "muller1995quoted");
+  EXPECT_NE(rest.find("\"abstract\":\"" + std::string(600, '\\')), std::string::npos) << rest;
+  const struct {
+    std::size_t item;
+    std::string letters;
+  } cases[] = {{1, "a"}, {2, "b"}, {26, "z"}, {27, "aa"}, {702, "zz"}, {703, "aaa"}, {704, "aab"}, {719, "aaq"}};
+  for (const auto& c : cases) EXPECT_EQ(items[c.item], prefix + stem + c.letters + rest);
+  std::set<std::string> ids;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::size_t end = items[i].find('"', prefix.size());
+    ids.insert(items[i].substr(0, end));
+    EXPECT_EQ(items[i].substr(end), rest) << i;
+  }
+  EXPECT_EQ(ids.size(), items.size());
+}
+
+// Fields larger than the output's blocks, of the texts that give the most
+// output a byte: every byte escaped or three bytes of UTF-8, and lists of
+// one-byte items (a name each, with all its marks). Each fits the room the
+// item asks for alone in its slot, where no other field's room hides a
+// bound too small for it.
+TEST(CslJsonPieces, HugeFieldsFitTheRoomTheItemAsks) {
+  const struct {
+    std::string unit;     // repeated to make the text
+    std::string literal;  // what the title shows of it
+  } cases[] = {
+      {"\"", "\\\""},
+      {"\x80", "\xE2\x82\xAC"},
+      {"\"\n", "\\\" "},
+      {"\\\r\n", "\\\\ "},
+      {"a, b, Jr.\n", "a, b, Jr. "},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    while (text.size() < 70000) text += c.unit;
+    for (int slot = Authors; slot <= Reserved13; ++slot) {
+      // An article, and a book with no title: its name is then the title.
+      std::vector<Reference> refs(2, ArticleOf(""));
+      refs[1].kind = KindBook;
+      for (Reference& ref : refs) ref.slots[slot - 1] = text;
+      SCOPED_TRACE(c.unit + " in slot " + std::to_string(slot));
+      const std::string out = Items(refs);
+      if (slot == Title) {
+        EXPECT_NE(out.find(",\"title\":\"" + c.literal + c.literal), std::string::npos);
+      }
+      EXPECT_EQ(out.substr(out.size() - 4), "}\n]\n");
     }
   }
 }

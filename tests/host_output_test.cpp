@@ -296,6 +296,25 @@ TEST(CitationKeys, APrefetchChangesNoKey) {
   }
 }
 
+// Nor does a prefetch of a clashed stem's next key: for the stem asked for,
+// for another stem before it, with no Prefetch before it (what it loads is
+// then stale), and where that next key is taken by a stem of its own
+// ("smith3" clashes into "smith3b", which is also a stem).
+TEST(CitationKeys, APrefetchOfAClashedStemsNextKeyChangesNoKey) {
+  CitationKeys plain, prefetching;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string stem = "smith" + std::to_string(i % 40) + (i % 7 == 0 ? "b" : "");
+    const std::string other = "jones" + std::to_string(i % 300);
+    if (i % 4 == 0) prefetching.Prefetch(stem);
+    if (i % 4 == 1) prefetching.Prefetch(other);   // then another stem is asked for
+    if (i % 4 != 3) prefetching.PrefetchClash();  // at 2 after a stale Prefetch; at 3 none
+    ASSERT_EQ(prefetching.Next(stem), plain.Next(stem)) << i;
+    if (i % 5 == 0) {
+      ASSERT_EQ(prefetching.Next(other), plain.Next(other)) << i;
+    }
+  }
+}
+
 TEST(Writers, OnlyDeliveredReferencesAreWrittenAndEmptyOutputsAreWellFormed) {
   Reference none = IsiRecord();
   none.status = 2;
