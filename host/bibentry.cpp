@@ -454,9 +454,9 @@ namespace {
 
 constexpr std::uint64_t KeyFilterBits = std::uint64_t{1} << 24;
 constexpr int KeyFilterProbes = 6;
-constexpr std::size_t StemMarkCount = std::size_t{1} << 19;  // 2 MiB of marks
+constexpr std::size_t StemMarkCount = std::size_t{1} << 17;  // 512 KiB of marks
 
-// The filter's bits and the marks are each a table of this size.
+// The filter's bits are a table of this size.
 constexpr std::size_t TableSize = std::size_t{1} << 21;
 static_assert(KeyFilterBits / 8 == TableSize);
 
@@ -565,8 +565,11 @@ void CitationKeys::PrefetchBits(const Hashes key) const {
 // (a stem's mark may be overwritten by another's: the tries then start again from
 // the stem itself), so memory stays flat.
 const std::string& CitationKeys::Next(std::string_view stem) {
-  static_assert(StemMarkCount * sizeof(StemMark) == TableSize);
-  if (!marks_) marks_.reset(static_cast<StemMark*>(ZeroedTable()));
+  if (!marks_) {
+    // calloc: its pages are taken only as they are touched.
+    marks_.reset(static_cast<StemMark*>(std::calloc(StemMarkCount, sizeof(StemMark))));
+    if (!marks_) throw std::bad_alloc();
+  }
   key_ = stem;
   Hashes hashes = stem == prefetched_ ? prefetchedHashes_ : HashesOf(stem);
   const std::uint64_t hash = hashes.step;

@@ -224,7 +224,7 @@ void ParseName(std::string_view name, NameParts& n);
 // fixed filter (2 MiB), so memory stays flat however long the output: no
 // key is ever given twice, and only among hundreds of thousands of keys may
 // one rarely get a letter it did not strictly need. A fixed table of marks
-// (2 MiB) remembers how far the keys of a recently clashed stem are taken,
+// (512 KiB) remembers how far the keys of a recently clashed stem are taken,
 // so that a stem met for the k-th time is not tried k times.
 class CitationKeys {
  public:
@@ -257,11 +257,11 @@ class CitationKeys {
     std::uint32_t taken : 8;   // how many of the stem's keys, in order, are known taken (at most 255)
   };
 
-  // Gives back a table of the bits or of the marks.
+  // Gives back the table of the bits.
   static void FreeTable(void* table);
 
   std::unique_ptr<std::uint64_t, void (*)(void*)> bits_{nullptr, &FreeTable};
-  std::unique_ptr<StemMark, void (*)(void*)> marks_{nullptr, &FreeTable};
+  std::unique_ptr<StemMark, void (*)(void*)> marks_{nullptr, &std::free};
   std::string key_;
   std::string prefetched_;  // the stem of the last Prefetch, and its hashes
   Hashes prefetchedHashes_ = HashesOf({});
