@@ -493,6 +493,7 @@ class BibtexWriter : public ReferenceWriter {
     at = Open(out, "editor");
     AppendNames(out, s.editors, field_, name_);
     Close(out, at);
+    keys_.PrefetchClash();  // the stem's mark is at hand by now
     const bool bookName = s.kind == EntryKind::Book && !IsPartOfBook(s) && !HasOneLineText(s.title);
     at = Open(out, "title");
     const std::string_view title = bookName ? s.container : s.title;
