@@ -124,13 +124,23 @@ bool Contains(TextSpan text, const SearchWord& word) {
 namespace {
 
 // Whether the word stands at one of the places of its key, bit k of keys
-// marking place at + k; out of the scan's loop, as keys are rare.
+// marking place at + k; out of the scan's loop, as keys are rare. Where
+// sixteen characters from the word's start lie in the line, they are
+// compared with the word's sixteen by one block (a call to memcmp costs
+// more than the rest of the test).
 [[gnu::noinline]] bool WordAtAKey(TextSpan line, const SearchWord& word, std::size_t at, unsigned keys) {
+  const unsigned whole = (1u << word.Length) - 1;  // the word's characters among the sixteen
+  const __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word.Chars));
   for (; keys != 0; keys &= keys - 1) {
     const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(keys));
-    if (place >= word.Key && place - word.Key + word.Length <= line.Length &&
-        std::memcmp(line.Chars + place - word.Key, word.Chars, word.Length) == 0)
+    if (place < word.Key) continue;
+    const std::size_t from = place - word.Key;
+    if (from + sizeof word.Chars <= line.Length) {
+      const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.Chars + from));
+      if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(there, wanted))) & whole) == whole) return true;
+    } else if (from + word.Length <= line.Length && std::memcmp(line.Chars + from, word.Chars, word.Length) == 0) {
       return true;
+    }
   }
   return false;
 }
@@ -157,10 +167,38 @@ LineFacts ScanLineWide(TextSpan line, const SearchWord& word) {
 }  // namespace
 #endif
 
+namespace {
+
+// Whether a word of eight holds a zero byte: (x - 0x01..) & ~x & 0x80.. is
+// not zero exactly then.
+bool HasZeroByte(std::uint64_t word) {
+  constexpr std::uint64_t Ones = 0x0101010101010101u;
+  constexpr std::uint64_t Highs = 0x8080808080808080u;
+  return ((word - Ones) & ~word & Highs) != 0;
+}
+
+// ScanLine for a line of 8 to 15 characters (the PY line, whose tag holds
+// the mark's key, is one): its NULs by two overlapping words of eight, and
+// the word at each place where its key can stand, tried one by one (there
+// are fewer than eight), with no call to look for either.
+LineFacts ScanShortLine(TextSpan line, const SearchWord& word) {
+  std::uint64_t head, tail;
+  std::memcpy(&head, line.Chars, sizeof head);
+  std::memcpy(&tail, line.Chars + line.Length - sizeof tail, sizeof tail);
+  const char key = word.Chars[word.Key];
+  bool holdsWord = false;
+  for (std::size_t place = word.Key; !holdsWord && place - word.Key + word.Length <= line.Length; ++place)
+    holdsWord = line.Chars[place] == key && std::memcmp(line.Chars + place - word.Key, word.Chars, word.Length) == 0;
+  return {holdsWord, HasZeroByte(head) || HasZeroByte(tail)};
+}
+
+}  // namespace
+
 LineFacts ScanLine(TextSpan line, const SearchWord& word) {
 #if defined(__SSE2__)
   if (line.Length >= 16 && word.Length > 0) return ScanLineWide(line, word);
 #endif
+  if (line.Length >= 8 && line.Length < 16 && word.Length > 0) return ScanShortLine(line, word);
   return {Contains(line, word), std::memchr(line.Chars, '\0', line.Length) != nullptr};
 }
 

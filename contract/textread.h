@@ -106,6 +106,15 @@ inline bool AtEnd(TextRecord& stream, bool answerWhenBlocked) {
 }
 
 #if defined(__SSE2__)
+// The bytes of a block that a line scan must look at closely: the control
+// bytes (CR, Ctrl-Z and NUL among them: a byte is one when min(byte, 0x1F)
+// is itself) and the watched ones. A block of text has none but at its
+// line's end, so the usual block costs one test instead of four.
+inline unsigned NotableBytes(__m128i block, __m128i watched) {
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(block, watched))));
+}
+
 // The scan of the two inline reads below. With more than 256 + skip bytes
 // in the buffer after the line's start, the line's first 255 characters,
 // its end and the byte after a CR are there: the scan reads sixteen blocks
@@ -113,7 +122,8 @@ inline bool AtEnd(TextRecord& stream, bool answerWhenBlocked) {
 // (Copying) stores each block it reads to copy, whole. The first skip bytes
 // are looked at by one block of sixteen. A line of 255 or more, and one
 // with a CR or Ctrl-Z among its first skip bytes, is not taken (Chars null,
-// nothing consumed).
+// nothing consumed). Only a block with a notable byte is asked for its
+// stops and its watched bytes and NULs.
 template <bool Copying>
 inline LineInPlace ScanBufferedLine(TextRecord& stream, char watch, std::size_t skip, char* copy) {
   constexpr std::size_t Room = 256;
@@ -129,30 +139,36 @@ inline LineInPlace ScanBufferedLine(TextRecord& stream, char watch, std::size_t 
   const auto stopsOf = [&](__m128i block) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, ctrlZ))));
   };
-  const auto hitsOf = [&](__m128i block) { return _mm_or_si128(_mm_cmpeq_epi8(block, watched), _mm_cmpeq_epi8(block, nul)); };
-  unsigned skippedHits = 0;
+  const auto hitsOf = [&](__m128i block) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, watched), _mm_cmpeq_epi8(block, nul))));
+  };
+  unsigned found = 0;  // watched bytes and NULs seen before the stop's block (not by place)
   if constexpr (Copying) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
     const unsigned skipped = (1u << skip) - 1;
-    if ((stopsOf(first) & skipped) != 0) return {nullptr, 0, false};
-    skippedHits = static_cast<unsigned>(_mm_movemask_epi8(hitsOf(first))) & skipped;
+    if ((NotableBytes(first, watched) & skipped) != 0) {
+      if ((stopsOf(first) & skipped) != 0) return {nullptr, 0, false};
+      found = hitsOf(first) & skipped;
+    }
   }
   const char* text = start + skip;
-  __m128i found = nul;  // watched bytes and NULs of the blocks before the stop's
+  // Unrolled: each block's test is then its own branch, and the usual line
+  // (under 80 characters) costs no loop counting.
+#pragma GCC unroll 16
   for (std::size_t at = 0; at < Room; at += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
     if constexpr (Copying) _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + at), block);
-    const __m128i hits = hitsOf(block);
+    if (NotableBytes(block, watched) == 0) continue;
+    const unsigned hits = hitsOf(block);
     const unsigned stops = stopsOf(block);
     if (stops == 0) {
-      found = _mm_or_si128(found, hits);
+      found |= hits;
       continue;
     }
     const std::size_t n = skip + at + static_cast<std::size_t>(std::countr_zero(stops));
     if (n >= sizeof(ShortText::Chars)) break;
     const unsigned before = (stops & (0u - stops)) - 1;  // the bits below the stop
-    const bool seen = (skippedHits | static_cast<unsigned>(_mm_movemask_epi8(found)) |
-                       (static_cast<unsigned>(_mm_movemask_epi8(hits)) & before)) != 0;
+    const bool seen = (found | (hits & before)) != 0;
     std::size_t consumed = n;
     if (start[n] == '\r') consumed += start[n + 1] == '\n' ? 2 : 1;  // Ctrl-Z stays
     stream.ReadPos = static_cast<std::uint16_t>(stream.ReadPos + consumed);

@@ -174,6 +174,31 @@ TEST(CasScanLine, FindsTheWordAndANulWhereverThePlainSearchesDo) {
   }
 }
 
+// The word is compared whole wherever its key stands, by the block that
+// starts at the word or by the short line's own test: the word with any
+// one of its characters changed (or with the line ending inside it) is not
+// found, in short lines, in lines where the block fits and where it would
+// run past the line's end, and a key in the tag columns is no word.
+TEST(CasScanLine, AWordWithOneCharacterChangedIsNotFound) {
+  constexpr SearchWord mark = MakeSearchWord("COPYRIGHT", 3);
+  std::vector<std::string> lines = {"PY   1992", "PY   1992     ", std::string("PY   19\0" "2", 9), "YYYYYYYYY",
+                                    "YYYYYYYYYYYYYYY", "COPYRIGH", "xCOPYRIGHxxxxxx", "COPYRIGHT"};
+  for (const std::size_t length : {9u, 12u, 15u, 16u, 24u, 25u, 40u}) {
+    for (std::size_t at = 0; at + 9 <= length; ++at) {
+      for (std::size_t changed = 0; changed < 9; ++changed) {
+        std::string line = std::string(at, 'x') + "COPYRIGHT" + std::string(length - at - 9, 'x');
+        line[at + changed] = static_cast<char>(line[at + changed] ^ 0x20);  // to lower case
+        lines.push_back(line);
+      }
+    }
+  }
+  for (const std::string& line : lines) {
+    const LineFacts facts = ScanLine(T(line), mark);
+    EXPECT_EQ(facts.HoldsWord, line.find("COPYRIGHT") != std::string::npos) << line;
+    EXPECT_EQ(facts.HoldsNul, line.find('\0') != std::string::npos) << line;
+  }
+}
+
 TEST(CasUpcase, MapsThroughTheTable) {
   const std::pair<unsigned, unsigned> mapped[] = {{0x61, 0x41}, {0x7A, 0x5A}, {0xE0, 0xC0}, {0xE9, 0xC9},
                                                   {0xFD, 0xDD}, {0xF7, 0xF7}, {0xFE, 0xFE}, {0xFF, 0xFF},

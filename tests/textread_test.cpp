@@ -319,6 +319,41 @@ TEST_P(TextReadTest, ReadLineCopyingGivesTheLineAndItsTextPastTheTagColumns) {
   }
 }
 
+// The inline reads look closely only at a block that holds a control byte
+// (below 0x20) or the watched character: lines with a control byte that
+// ends nothing (and bytes just past the control range) in one block, and
+// the watched character, a NUL or nothing in the same block, an earlier or
+// a later one, in the tag columns or past them.
+std::vector<std::string> NotableByteInputs() {
+  const std::string tail = std::string(300, 't') + "\r\n";
+  const std::string others("\t\n\x01\x0C\x0E\x19\x1B\x1F \x7F\x9F\xE0", 12);
+  std::vector<std::string> inputs;
+  for (const std::size_t length : {3u, 9u, 21u, 37u, 40u, 64u, 79u, 100u, 254u}) {
+    for (const char c : others) {
+      for (const std::size_t at : {std::size_t{0}, std::size_t{2}, length / 2, length - 1}) {
+        for (const std::size_t mark : {std::size_t{1}, std::size_t{6}, length - 1 - length / 3, length}) {
+          for (const char m : {'Y', '\0'}) {
+            std::string line(length, 'w');
+            if (mark < length) line[mark] = m;
+            line[at] = c;
+            inputs.push_back(line + "\r\n" + tail);
+          }
+        }
+      }
+    }
+  }
+  return inputs;
+}
+
+TEST_P(TextReadTest, TheInlineReadsSeeThroughOtherControlBytes) {
+  const std::size_t block = GetParam();
+  for (const std::string& input : NotableByteInputs()) {
+    const std::vector<LineTrace> copied = TraceLinesInPlace(input, block, false, false, 0);
+    EXPECT_EQ(TraceLinesInPlace(input, block, true, false, 0, ReadLineInPlaceInline), copied) << input.size() << " bytes";
+    EXPECT_EQ(TraceLinesCopying(input, block, false, ReadLineCopyingInline), copied) << input.size() << " bytes";
+  }
+}
+
 TEST(TextRead, ALineInTheBufferIsReadInPlace) {
   PendingIoError = 0;
   MemoryStream stream("first\r\nsecond line\r\nthird");
