@@ -77,10 +77,18 @@ void AppendName(TextSpan name, bool lineEnd, bool continuesName) {
 }
 
 #if defined(__SSE2__)
+// Where whitespace stands in a block: "\t\n\v\f\r" and the blank.
+__m128i WhitespaceOf(__m128i c) {
+  const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
+  return _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset),
+                      _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
+}
+
 // Bit i % 64 of word i / 64 is set where the copy of a line's text holds a
-// semicolon, whitespace or a semicolon (a stop), a blank: by blocks of
-// sixteen, the copy holding blanks after the text's n characters. Only the
-// words that hold the text's marks are written (and read).
+// semicolon (Semicolons), whitespace or a semicolon (Stops), a blank
+// (Blanks): by blocks of sixteen, the copy holding blanks after the text's
+// n characters. Only the words that hold the text's marks are written (and
+// read).
 struct NameMarks {
   std::uint64_t Semicolons[4];
   std::uint64_t Stops[4];
@@ -92,11 +100,9 @@ void MarkNames(const char* copy, std::size_t n, NameMarks& marks) {
     std::uint64_t semicolons = 0, stops = 0, blanks = 0;
     for (std::size_t k = 0; k < 64 && w * 64 + k < n; k += 16) {
       const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(copy + w * 64 + k));
-      const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
       const __m128i semicolon = _mm_cmpeq_epi8(c, _mm_set1_epi8(';'));
       const __m128i blank = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
-      const __m128i stop =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), blank), semicolon);
+      const __m128i stop = _mm_or_si128(WhitespaceOf(c), semicolon);
       semicolons |= static_cast<std::uint64_t>(_mm_movemask_epi8(semicolon)) << k;
       stops |= static_cast<std::uint64_t>(_mm_movemask_epi8(stop)) << k;
       blanks |= static_cast<std::uint64_t>(_mm_movemask_epi8(blank)) << k;
@@ -307,10 +313,8 @@ struct BlockMarks {
 BlockMarks MarkBlock(const char* text, std::size_t from, SeparatorBits& bits) {
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(bits.Copy + from), c);
-  const __m128i offset = _mm_sub_epi8(c, _mm_set1_epi8(9));  // "\t\n\v\f\r" as c - 9 <= 4
   const __m128i splits = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(';')));
-  const __m128i all = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(4)), offset), splits),
-                                   _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
+  const __m128i all = _mm_or_si128(_mm_or_si128(WhitespaceOf(c), splits), _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
   return {static_cast<std::uint64_t>(_mm_movemask_epi8(all)), static_cast<std::uint64_t>(_mm_movemask_epi8(splits))};
 }
 

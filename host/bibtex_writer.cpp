@@ -463,27 +463,16 @@ class BibtexWriter : public ReferenceWriter {
     const std::string& key = keys_.Next(stem_);
     const std::size_t extra = key.size() - stem_.size();  // a key is its stem and letters
     const auto body = static_cast<std::size_t>(out.At() - (room + head));
-    if (extra > KeySlack) {
-      // Beyond the room: the entry is put whole from a copy (the room is
-      // given back unused first).
-      text_ = "@"sv;
-      text_ += type;
-      text_ += '{';
-      text_ += key;
-      text_ += ",\n"sv;
-      text_.append(room + head, body);
-      out_.Keep(0);
-      out_.Put(text_);
-      return;
-    }
-    if (extra > 0) std::memmove(room + head + extra, room + head, body);
-    Cursor headText(room);
-    headText += '@';
-    headText += type;
-    headText += '{';
-    headText += key;
-    headText += ",\n"sv;
-    out_.Keep(head + extra + body);
+    const auto putHead = [&](char* at) {
+      Cursor headText(at);
+      headText += '@';
+      headText += type;
+      headText += '{';
+      headText += key;
+      headText += ",\n"sv;
+      return headText.At();
+    };
+    KeepWithKey(out_, room, head, body, extra, KeySlack, putHead, text_);
   }
 
   void WriteFields(Cursor& out, const EntrySource& s, std::string_view type) {

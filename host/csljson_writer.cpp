@@ -101,18 +101,8 @@ class CslJsonWriter : public ReferenceWriter {
     const auto size = static_cast<std::size_t>(PutFields(body, s) - body);
     const std::string& key = keys_.Next(stem_);
     const std::size_t extra = key.size() - stem_.size();  // a key is its stem and letters
-    if (extra > KeySlack) {
-      // Beyond the room: the item is put whole from a copy (the room is
-      // given back unused first).
-      text_.assign(head + extra + size, '\0');
-      std::memcpy(PutHead(text_.data(), separator, key, type), body, size);
-      out_.Keep(0);
-      out_.Put(text_);
-      return;
-    }
-    if (extra > 0) std::memmove(body + extra, body, size);
-    PutHead(room, separator, key, type);
-    out_.Keep(head + extra + size);
+    const auto putHead = [&](char* at) { return PutHead(at, separator, key, type); };
+    KeepWithKey(out_, room, head, size, extra, KeySlack, putHead, text_);
   }
 
   // The item's opening up to its type: its separator, brace, id and type.

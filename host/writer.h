@@ -5,6 +5,7 @@
 // bibtex_writer.cpp, csljson_writer.cpp, text_writer.cpp).
 #pragma once
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,28 @@ class OutputSink {
  private:
   std::string room_;
 };
+
+// Keeps an entry written into out.Room after room for a head whose key was
+// its stem (so that the key could be asked for once the body was written):
+// head bytes at room, then size bytes of body, the key extra bytes longer
+// than its stem. Within slack the body is moved on; beyond it the entry is
+// put whole from copy (the room given back unused first). putHead(at)
+// writes the head with the key at at and answers its end.
+template <class PutHead>
+void KeepWithKey(OutputSink& out, char* room, std::size_t head, std::size_t size, std::size_t extra,
+                 std::size_t slack, PutHead putHead, std::string& copy) {
+  char* const body = room + head;
+  if (extra > slack) {
+    copy.assign(head + extra + size, '\0');
+    std::memcpy(putHead(copy.data()), body, size);
+    out.Keep(0);
+    out.Put(copy);
+    return;
+  }
+  if (extra > 0) std::memmove(body + extra, body, size);
+  putHead(room);
+  out.Keep(head + extra + size);
+}
 
 // A sink that keeps the text in memory.
 class StringSink : public OutputSink {

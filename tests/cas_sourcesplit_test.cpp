@@ -13,6 +13,14 @@
 
 namespace {
 
+// A started filter with an empty record and source as the SO handler left it.
+void StartWithSource(const std::string& source) {
+  CasCoreStartup();
+  AllocateBuffers();
+  ClearRecord();
+  AssignText(SourceText, source.data(), source.size());
+}
+
 struct SplitCase {
   char letter;
   std::string source;  // as the SO handler leaves it: ending in a blank
@@ -40,10 +48,7 @@ const SplitCase SplitCases[] = {
 TEST(CasSourceSplit, FillsTheSlotsOfEachDocumentType) {
   for (const SplitCase& c : SplitCases) {
     SCOPED_TRACE(std::string(1, c.letter) + " " + c.source);
-    CasCoreStartup();
-    AllocateBuffers();
-    ClearRecord();
-    AssignText(SourceText, c.source.data(), c.source.size());
+    StartWithSource(c.source);
     if (c.letter == 'J') SplitJournalSource();
     if (c.letter == 'D' || c.letter == 'P' || c.letter == 'T') SplitOtherSource();
     if (c.letter == 'B' || c.letter == 'C') SplitBookSource();
@@ -78,10 +83,7 @@ TEST(CasSourceSplit, CutsAJournalSourceAtItsEdges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
-    CasCoreStartup();
-    AllocateBuffers();
-    ClearRecord();
-    AssignText(SourceText, c.source.data(), c.source.size());
+    StartWithSource(c.source);
     SplitJournalSource();
     EXPECT_EQ(RefRecord.Slot(Journal), c.journal);
     EXPECT_EQ(RefRecord.Slot(Volume), c.volume);
@@ -149,10 +151,7 @@ TEST(CasSourceSplit, FindsTheEditorsMarkInAnyCaseOfItsLetters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
-    CasCoreStartup();
-    AllocateBuffers();
-    ClearRecord();
-    AssignText(SourceText, c.source.data(), c.source.size());
+    StartWithSource(c.source);
     SplitBookSource();
     EXPECT_EQ(RefRecord.Slot(Journal), c.journal);
     EXPECT_EQ(RefRecord.Slot(Pages), c.pages);
